@@ -1,0 +1,40 @@
+# Test programs: GoogleTest for the target, run by ctest through Wine in the build's own prefix.
+set(RV_HARNESS ${CMAKE_BINARY_DIR}/harness)
+configure_file(${CMAKE_SOURCE_DIR}/tests/harness/harness.in ${RV_HARNESS}/harness @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE)
+configure_file(${CMAKE_SOURCE_DIR}/tests/harness/wine-run.in ${RV_HARNESS}/wine-run @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE)
+# Every Windows program that ctest or a custom command starts goes through this wrapper.
+set(RV_WINE_RUN ${RV_HARNESS}/wine-run)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${RV_WINE_RUN})
+
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+
+# rv_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [RESOURCES rc...] [GUI] [NO_MAIN]
+#         [LAUNCHER cmd...] [ARGS ...] [TIMEOUT s])
+# GUI tests share the harness's display and so never run at the same time as each other.
+# A LAUNCHER is a native command (e.g. one that starts test servers) that gets the wine
+# wrapper, the test program and ARGS appended to its own arguments.
+function(rv_test name)
+  cmake_parse_arguments(T "GUI;NO_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS;RESOURCES;LAUNCHER;ARGS" ${ARGN})
+  add_executable(${name} ${T_SOURCES} ${T_RESOURCES})
+  target_link_libraries(${name} PRIVATE rv_testsupport ${T_LIBS} GTest::gmock)
+  if(NOT T_NO_MAIN)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  if(T_LAUNCHER)
+    add_test(NAME ${name} COMMAND ${T_LAUNCHER} ${RV_WINE_RUN} $<TARGET_FILE:${name}> ${T_ARGS})
+  else()
+    add_test(NAME ${name} COMMAND ${name} ${T_ARGS})
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+                       FIXTURES_REQUIRED wine)
+  if(T_GUI)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display)
+  endif()
+endfunction()

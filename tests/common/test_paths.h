@@ -1,0 +1,21 @@
+// Paths the test programs use: the source tree, the build tree and per-test scratch folders,
+// all as Windows paths (Wine maps the Linux root to drive Z:).
+#pragma once
+#include <string>
+
+namespace rvtest {
+
+// Converts a Linux path to the Windows path Wine gives it ("/a/b" -> "Z:\a\b").
+std::wstring WinPath(const std::string& unixPath);
+// A file or folder of the source tree, given relative to its top ("tests/data/x").
+std::wstring SourcePath(const std::string& relative);
+// A file or folder of the build tree, given relative to its top.
+std::wstring BuildPath(const std::string& relative);
+// A new, empty folder under build/tmp for this test program and the given name.
+std::wstring FreshDir(const std::string& name);
+// The whole content of a file ("" when it cannot be read).
+std::string ReadFileBytes(const std::wstring& path);
+// Writes a file whole; false on failure.
+bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
+
+}  // namespace rvtest

@@ -1,0 +1,44 @@
+// The test machine: Chinese ANSI code page, Windows 10, a display, the build's own user folders.
+#include <winsock2.h>
+#include <windows.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include "test_paths.h"
+
+TEST(Harness, AnsiCodePageIsChinese) { EXPECT_EQ(936u, GetACP()); }
+
+TEST(Harness, ReportsWindows10) {
+  // GetVersionEx answers 6.2 to programs without a compatibility manifest: ask ntdll.
+  using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
+  auto fn = reinterpret_cast<RtlGetVersionFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
+  ASSERT_NE(nullptr, fn);
+  OSVERSIONINFOW vi = {sizeof vi};
+  ASSERT_EQ(0, fn(&vi));
+  EXPECT_EQ(10u, vi.dwMajorVersion);
+}
+
+TEST(Harness, HasADisplay) {
+  EXPECT_GT(GetSystemMetrics(SM_CXSCREEN), 800);
+  HWND w = CreateWindowW(L"STATIC", L"x", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr,
+                         nullptr, nullptr);
+  ASSERT_NE(nullptr, w);
+  DestroyWindow(w);
+}
+
+TEST(Harness, DesktopIsARealFolderOfThePrefix) {
+  // wineboot links Desktop to $HOME; the harness replaces the link so shortcuts stay in the prefix.
+  wchar_t desk[MAX_PATH] = {};
+  ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, desk, CSIDL_DESKTOPDIRECTORY, FALSE));
+  std::wstring probe = std::wstring(desk) + L"\\harness-probe.txt";
+  ASSERT_TRUE(rvtest::WriteFileBytes(probe, "x"));
+  EXPECT_TRUE(rvtest::ReadFileBytes(rvtest::BuildPath("home/Desktop/harness-probe.txt")).empty());
+  DeleteFileW(probe.c_str());
+}
+
+TEST(Harness, SourceTreeIsReachable) {
+  std::string me = rvtest::ReadFileBytes(rvtest::SourcePath("tests/harness/harness_env_test.cpp"));
+  EXPECT_NE(std::string::npos, me.find("Chinese ANSI code page"));
+}
