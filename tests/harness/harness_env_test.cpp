@@ -1,6 +1,7 @@
 // The test machine: Chinese ANSI code page, Windows 10, a display, the build's own user folders.
 #include <winsock2.h>
 #include <windows.h>
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
@@ -41,4 +42,17 @@ TEST(Harness, DesktopIsARealFolderOfThePrefix) {
 TEST(Harness, SourceTreeIsReachable) {
   std::string me = rvtest::ReadFileBytes(rvtest::SourcePath("tests/harness/harness_env_test.cpp"));
   EXPECT_NE(std::string::npos, me.find("Chinese ANSI code page"));
+}
+
+TEST(Harness, BrowserRecordsOpenedPages) {
+  // Pages the program opens reach a recording stand-in, never a real browser.
+  const std::string url = "http://127.0.0.1:9/harness-probe-" + std::to_string(GetTickCount());
+  std::wstring wurl(url.begin(), url.end());
+  ASSERT_GT((INT_PTR)ShellExecuteW(nullptr, L"open", wurl.c_str(), nullptr, nullptr, SW_SHOWNORMAL), 32);
+  std::string log;
+  for (int i = 0; i < 100 && log.find(url) == std::string::npos; ++i) {
+    Sleep(50);
+    log = rvtest::ReadFileBytes(rvtest::BuildPath("harness/browser.log"));
+  }
+  EXPECT_NE(std::string::npos, log.find(url));
 }
