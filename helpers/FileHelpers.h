@@ -1,0 +1,21 @@
+// File and folder helpers shared by the download engine and the application; stateless, any thread.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// True when the path names an existing file (a folder gives false); null or empty gives false.
+bool FileExists(const wchar_t* path);
+// The file's size in bytes; 0 for a null path or a file that cannot be opened.
+uint64_t GetFileSizeByPath(const wchar_t* path);
+// True when the path (ANSI code page, trailing separator allowed) names an existing folder.
+bool DirectoryExists(std::string path);
+// Creates every missing level of a folder path (ANSI code page); true when all of them exist.
+bool CreateDirectoryPath(std::string path);
+// Deletes a folder and everything below it; a junction or symbolic link inside is removed
+// itself, never followed. True when everything was deleted; the first failure stops the deletion.
+bool DeleteDirectoryTree(std::string folder);
+// The text before the last backslash (or, without any backslash, the last slash); "" without both.
+std::string GetParentDirectory(std::string path);
+// Appends the line, with the folder text taken out of it, and CR LF to folder\fileName in the ANSI
+// code page. Safe to call for the same file from several threads at once; failures are silent.
+void AppendLineToFile(const wchar_t* line, const wchar_t* folder, const wchar_t* fileName);

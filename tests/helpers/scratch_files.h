@@ -1,0 +1,24 @@
+// Scratch files for the helpers' tests: sparse files of any size and narrow forms of paths.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace helperstest {
+
+// Creates (or replaces) a file of the given size without writing its bytes: they read as zeros
+// and take no disk space. False when the file cannot be made.
+bool MakeSparseFile(const std::wstring& path, uint64_t size);
+// Writes bytes at an offset of an existing file; false on failure.
+bool WriteAt(const std::wstring& path, uint64_t offset, const std::string& bytes);
+// Makes link a junction or symbolic link to the folder target: a junction where the system
+// makes one, else a symbolic link made natively by the host (Wine reports those as reparse
+// points). False when neither can be made.
+bool MakeFolderLink(const std::wstring& link, const std::wstring& target);
+// Removes a link made by MakeFolderLink, leaving its target; silent when there is none.
+void RemoveFolderLink(const std::wstring& link);
+// True when running under Wine.
+bool IsWine();
+// The path in the ANSI code page, as the narrow helpers take it.
+std::string Narrow(const std::wstring& path);
+
+}  // namespace helperstest
