@@ -7,6 +7,11 @@
 // The name of the running Windows version; empty for a version the table does not know.
 std::wstring GetOSName();
 
+// The true-version query of ntdll ("RtlGetNtVersionNumbers"): major, minor, build.
+using NtVersionNumbersFn = void(WINAPI*)(DWORD* major, DWORD* minor, DWORD* build);
+// GetOSName with the true-version query given; null leaves the decision to the version query.
+std::wstring GetOSNameWith(NtVersionNumbersFn trueVersion);
+
 // What the version query reports, as far as the name depends on it.
 struct OsVersionFacts {
   DWORD major = 0;

@@ -1,0 +1,51 @@
+// The temporary asset folder follows the temporary folder the system gives the program.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "helpers/TempAssetFolder.h"
+#include "test_paths.h"
+
+namespace {
+
+// Points this process's temporary folder (TMP) elsewhere for one test.
+class TempFolderAt {
+ public:
+  explicit TempFolderAt(const std::wstring& dir) {
+    wchar_t old[MAX_PATH] = {};
+    had_ = GetEnvironmentVariableW(L"TMP", old, MAX_PATH) > 0;
+    old_ = old;
+    SetEnvironmentVariableW(L"TMP", dir.c_str());
+  }
+  ~TempFolderAt() { SetEnvironmentVariableW(L"TMP", had_ ? old_.c_str() : nullptr); }
+
+ private:
+  bool had_;
+  std::wstring old_;
+};
+
+bool IsFolder(const std::wstring& path) {
+  DWORD a = GetFileAttributesW(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+TEST(GetTempAssetFolder, IsLumoraUnderTheTemporaryFolderAndExists) {
+  std::wstring temp = rvtest::FreshDir("temp_asset");
+  for (const std::wstring& given : {temp, temp + L"\\"}) {
+    TempFolderAt redirect(given);
+    std::wstring expected = temp + L"\\Lumora\\";
+    EXPECT_EQ(expected, GetTempAssetFolder());
+    EXPECT_TRUE(IsFolder(expected));
+    EXPECT_EQ(expected, GetTempAssetFolder()) << "a second call finds it there";
+  }
+}
+
+TEST(GetTempAssetFolder, GivesThePathEvenWhenItCannotBeCreated) {
+  std::wstring temp = rvtest::FreshDir("temp_asset_missing") + L"\\absent";
+  TempFolderAt redirect(temp);
+  EXPECT_EQ(temp + L"\\Lumora\\", GetTempAssetFolder());
+  EXPECT_FALSE(IsFolder(temp + L"\\Lumora"));
+}
