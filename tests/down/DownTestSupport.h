@@ -1,0 +1,54 @@
+// Shared support of the download engine's tests: server ports, the engine log, recorded requests.
+#pragma once
+#include <winsock2.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace downtest {
+
+// A variable of the test launcher's environment ("" when unset).
+std::string Env(const char* name);
+// The n-th port of a blank-separated list in the environment (0 when missing).
+int EnvPort(const char* name, int index = 0);
+// "http://127.0.0.1:<port>/<path>"
+std::string LocalUrl(int port, const std::string& path);
+// A file under the servers' www folder, as a Windows path.
+std::wstring WwwPath(const std::string& name);
+// Writes a file into the servers' www folder.
+void PutWwwFile(const std::string& name, const std::string& bytes);
+// Deterministic test bytes.
+std::string PatternBytes(size_t n, unsigned seed = 1);
+
+// The raw bytes of every request the fault server received for exactly this path, in order.
+std::vector<std::string> RecordedRequests(const std::string& path);
+
+// Collects the engine's log lines (their messages, without the time stamp) while it lives.
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  std::vector<std::string> Messages() const;
+  int Count(const std::string& message) const;
+  bool Contains(const std::string& fragment) const;
+  void Clear();
+};
+
+// Milliseconds measured around a call.
+class Stopwatch {
+ public:
+  Stopwatch() : start_(GetTickCount64()) {}
+  ULONGLONG Ms() const { return GetTickCount64() - start_; }
+ private:
+  ULONGLONG start_;
+};
+
+// Sets the engine's time scale for the life of the object and puts 100 back afterwards.
+class TimeScale {
+ public:
+  explicit TimeScale(int percent);
+  ~TimeScale();
+};
+
+}  // namespace downtest

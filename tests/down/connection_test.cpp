@@ -1,0 +1,195 @@
+// Connections with attempts, time-outs and stop flags, host look-ups, and piecewise receives.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "DownTestSupport.h"
+#include "down/net/Connection.h"
+#include "down/net/Request.h"
+#include "down/net/Resolve.h"
+
+using namespace downtest;
+
+namespace {
+
+// A port on 127.0.0.1 where nothing listens: connections are refused.
+int RefusingPort() {
+  SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr = {};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = inet_addr("127.0.0.1");
+  bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  int len = sizeof addr;
+  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+  closesocket(s);
+  return ntohs(addr.sin_port);
+}
+
+std::string Formatted(const char* format, int value) {
+  char text[64];
+  snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+}  // namespace
+
+TEST(ConnWithTime, ConnectsAndKeepsTheTimeOuts) {
+  int stop = 0;
+  SOCKET sock = INVALID_SOCKET;
+  ASSERT_EQ(0, ConnWithTime(&sock, 3, 2, "127.0.0.1", EnvPort("RV_FAULT_PORT"), &stop));
+  DWORD timeout = 0;
+  int len = sizeof timeout;
+  getsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<char*>(&timeout), &len);
+  EXPECT_EQ(3000u, timeout);
+  u_long pending = 0;
+  EXPECT_EQ(0, ioctlsocket(sock, FIONREAD, &pending));  // a live, blocking socket
+  closesocket(sock);
+}
+
+TEST(ConnWithTime, RefusedPortFailsEachAttemptAtOnce) {
+  LogCapture log;
+  int stop = 0;
+  SOCKET sock = INVALID_SOCKET;
+  Stopwatch watch;  // the product's values: 15 attempts of 8 s
+  EXPECT_EQ(-1, ConnWithTime(&sock, 8, 15, "127.0.0.1", RefusingPort(), &stop));
+  EXPECT_LT(watch.Ms(), 5000u);
+  EXPECT_EQ(1, log.Count(kLogConnGiveUp));
+  EXPECT_EQ(1, log.Count(Formatted(kLogConnTimeout, 14)));
+}
+
+TEST(ConnWithTime, SilentHostUsesEveryAttemptThenGivesUp) {
+  TimeScale scale(20);  // 1 s attempts become 200 ms
+  LogCapture log;
+  int stop = 0;
+  SOCKET sock = INVALID_SOCKET;
+  Stopwatch watch;
+  EXPECT_EQ(-1, ConnWithTime(&sock, 1, 3, "127.0.0.1", EnvPort("RV_BLACKHOLE_PORT"), &stop));
+  EXPECT_GE(watch.Ms(), 550u);
+  std::vector<std::string> want = {Formatted(kLogConnTimeout, 0), Formatted(kLogConnTimeout, 1),
+                                   Formatted(kLogConnTimeout, 2), kLogConnGiveUp};
+  EXPECT_EQ(want, log.Messages());
+}
+
+TEST(ConnWithTime, SilentHostAtTheRealTimeOut) {
+  int stop = 0;
+  SOCKET sock = INVALID_SOCKET;
+  Stopwatch watch;
+  EXPECT_EQ(-1, ConnWithTime(&sock, 1, 2, "127.0.0.1", EnvPort("RV_BLACKHOLE_PORT"), &stop));
+  EXPECT_GE(watch.Ms(), 1900u);
+  EXPECT_LT(watch.Ms(), 4000u);
+}
+
+TEST(ConnWithTime, RaisedFlagsAndBadArgumentsFailWithoutAnAttempt) {
+  LogCapture log;
+  int raised = 1, clear = 0;
+  SOCKET sock = INVALID_SOCKET;
+  int port = EnvPort("RV_BLACKHOLE_PORT");
+  Stopwatch watch;
+  EXPECT_EQ(-1, ConnWithTime(&sock, 8, 15, "127.0.0.1", port, &raised));
+  EXPECT_EQ(-1, ConnWithTime(&sock, 8, 15, "127.0.0.1", port, &clear, &raised));
+  EXPECT_EQ(-1, ConnWithTime(&sock, 8, 15, "127.0.0.1", port, &raised, &clear));
+  EXPECT_EQ(-1, ConnWithTime(&sock, 8, 15, "", port, &clear));
+  EXPECT_EQ(-1, ConnWithTime(&sock, 8, 15, "127.0.0.1", port, nullptr));
+  EXPECT_LT(watch.Ms(), 1000u);
+  EXPECT_TRUE(log.Messages().empty());
+}
+
+TEST(ConnectServer, ConnectsRefusesAndHonoursTheStopFlag) {
+  int stop = 0;
+  SOCKET sock = INVALID_SOCKET;
+  ASSERT_EQ(0, ConnectServer(&sock, "127.0.0.1", EnvPort("RV_FAULT_PORT"), &stop));
+  closesocket(sock);
+  ASSERT_EQ(0, ConnectServer(&sock, "localhost", EnvPort("RV_FAULT_PORT"), &stop));
+  closesocket(sock);
+
+  Stopwatch watch;
+  EXPECT_EQ(-1, ConnectServer(&sock, "127.0.0.1", RefusingPort(), &stop));
+  EXPECT_EQ(0u, sock);
+  EXPECT_LT(watch.Ms(), 3000u);
+  stop = 1;
+  EXPECT_EQ(-1, ConnectServer(&sock, "127.0.0.1", EnvPort("RV_FAULT_PORT"), &stop));
+}
+
+TEST(ResolveHost, NamesWithinTheLimit) {
+  hostent* entry = ResolveHost("localhost");
+  ASSERT_NE(nullptr, entry);
+  EXPECT_EQ(AF_INET, entry->h_addrtype);
+  EXPECT_EQ(nullptr, ResolveHost(std::string(131, 'a').c_str()));  // longer than the record
+  Stopwatch watch;
+  EXPECT_EQ(nullptr, ResolveHost("no-such-host.invalid"));
+  EXPECT_LT(watch.Ms(), 4000u);  // 2500 ms at most, plus start-up
+}
+
+namespace {
+
+struct Pieces {
+  std::vector<int> sizes;
+};
+
+int CountPiece(int n, void* user) {
+  static_cast<Pieces*>(user)->sizes.push_back(n);
+  return 0;
+}
+
+SOCKET Ask(const std::string& path) {
+  int stop = 0;
+  SOCKET sock = INVALID_SOCKET;
+  if (ConnWithTime(&sock, 8, 3, "127.0.0.1", EnvPort("RV_FAULT_PORT"), &stop) != 0) return sock;
+  SendGetRequest(sock, "127.0.0.1", path.c_str(), 0, 0);
+  return sock;
+}
+
+}  // namespace
+
+TEST(RecvWithTime, CountsEveryPieceOfAtMost256Bytes) {
+  PutWwwFile("k1000.bin", PatternBytes(1000));
+  SOCKET sock = Ask("/raw/k1000.bin");
+  ASSERT_NE(INVALID_SOCKET, sock);
+  Sleep(300);  // the whole answer waits in the socket
+  int stop1 = 0, stop2 = 0;
+  Pieces pieces;
+  std::string buffer(1000, '\0');
+  EXPECT_EQ(1000, RecvWithTime(sock, &buffer[0], 1000, 0, 8, &stop1, &stop2, CountPiece, nullptr,
+                               &pieces));
+  EXPECT_EQ((std::vector<int>{256, 256, 256, 232}), pieces.sizes);
+  EXPECT_EQ(PatternBytes(1000), buffer);
+  closesocket(sock);
+}
+
+TEST(RecvWithTime, ReturnsWhatArrivedBeforeAStall) {
+  TimeScale scale(10);  // 8 s become 800 ms
+  PutWwwFile("k2000.bin", PatternBytes(2000));
+  SOCKET sock = Ask("/stall=300/k2000.bin");
+  ASSERT_NE(INVALID_SOCKET, sock);
+  int stop1 = 0, stop2 = 0;
+  std::string buffer(4096, '\0');
+  Stopwatch watch;
+  int n = RecvWithTime(sock, &buffer[0], 4096, 0, 8, &stop1, &stop2, nullptr, nullptr, nullptr);
+  buffer.resize(n);
+  size_t headEnd = buffer.find("\r\n\r\n");
+  ASSERT_NE(std::string::npos, headEnd);
+  EXPECT_EQ(300u, buffer.size() - headEnd - 4);
+  EXPECT_GE(watch.Ms(), 700u);
+  closesocket(sock);
+}
+
+TEST(RecvWithTime, EndsOnClosedConnectionOrRaisedFlag) {
+  LogCapture log;
+  SOCKET sock = Ask("/hangup/x");
+  ASSERT_NE(INVALID_SOCKET, sock);
+  int stop1 = 0, stop2 = 0;
+  char buffer[64];
+  EXPECT_EQ(0, RecvWithTime(sock, buffer, 64, 0, 8, &stop1, &stop2, nullptr, nullptr, nullptr));
+  EXPECT_EQ(1, log.Count("Failed recv\n"));
+  closesocket(sock);
+
+  sock = Ask("/silent/x");
+  ASSERT_NE(INVALID_SOCKET, sock);
+  stop2 = 1;
+  Stopwatch watch;
+  EXPECT_EQ(0, RecvWithTime(sock, buffer, 64, 0, 8, &stop1, &stop2, nullptr, nullptr, nullptr));
+  EXPECT_LT(watch.Ms(), 500u);
+  EXPECT_EQ(0, RecvWithTime(sock, nullptr, 64, 0, 8, &stop1, &stop1, nullptr, nullptr, nullptr));
+  closesocket(sock);
+}
