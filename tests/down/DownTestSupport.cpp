@@ -18,11 +18,11 @@ std::string Env(const char* name) {
 
 int EnvPort(const char* name, int index) {
   std::istringstream in(Env(name));
-  int port = 0;
+  std::string item;
   for (int i = 0; i <= index; ++i) {
-    if (!(in >> port)) return 0;
+    if (!std::getline(in, item, ',')) return 0;
   }
-  return port;
+  return atoi(item.c_str());
 }
 
 std::string LocalUrl(int port, const std::string& path) {

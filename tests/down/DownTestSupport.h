@@ -10,7 +10,7 @@ namespace downtest {
 
 // A variable of the test launcher's environment ("" when unset).
 std::string Env(const char* name);
-// The n-th port of a blank-separated list in the environment (0 when missing).
+// The n-th port of a comma-separated list in the environment (0 when missing).
 int EnvPort(const char* name, int index = 0);
 // "http://127.0.0.1:<port>/<path>"
 std::string LocalUrl(int port, const std::string& path);

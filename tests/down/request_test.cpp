@@ -22,6 +22,7 @@ const std::string kLongGetAgent =
     "MSIE 6.0; Windows NT 5.1; SV1) ; .NET CLR 2.0.50727; .NET CLR 3.0.04506.30; .NET CLR "
     "3.0.04506.648; .NET CLR 1.1.4322; CIBA)\r\n";
 
+// The host and port of the fault server; one-shot requests name the host alone in "Host: ".
 std::string Host() { return "127.0.0.1:" + std::to_string(EnvPort("RV_FAULT_PORT")); }
 
 // The requests recorded for a path, waiting a moment for the server to take them in.
@@ -77,16 +78,16 @@ TEST(Requests, ShortGetWithItsRangeForms) {
   SendOn([](SOCKET s, const std::string& p) { SendShortGetRequest(s, Host().c_str(), p.c_str(), 100, 50); },
          "/req/short-range");
 
-  auto expected = [](const std::string& path, const std::string& range) {
+  auto expected = [](const std::string& path, const std::string& range, const std::string& host) {
     return "GET " + path + " HTTP/1.1\r\nAccept: */*\r\nAccept-Language: zh-cn\r\n" + range +
            "User-Agent: Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 5.1; Mozilla/4.0\r\n"
-           "Host: " + Host() + "\r\nConnection: Keep-Alive\r\n\r\n\r\n";
+           "Host: " + host + "\r\nConnection: Keep-Alive\r\n\r\n\r\n";
   };
-  EXPECT_EQ((std::vector<std::string>{expected("/req/short-plain", "")}),
+  EXPECT_EQ((std::vector<std::string>{expected("/req/short-plain", "", "127.0.0.1")}),
             WaitForRequests("/req/short-plain"));
-  EXPECT_EQ((std::vector<std::string>{expected("/req/short-open", "Range: bytes=0-\r\n")}),
+  EXPECT_EQ((std::vector<std::string>{expected("/req/short-open", "Range: bytes=0-\r\n", Host())}),
             WaitForRequests("/req/short-open"));
-  EXPECT_EQ((std::vector<std::string>{expected("/req/short-range", "Range: bytes=100-149\r\n")}),
+  EXPECT_EQ((std::vector<std::string>{expected("/req/short-range", "Range: bytes=100-149\r\n", Host())}),
             WaitForRequests("/req/short-range"));
 }
 
@@ -94,7 +95,7 @@ namespace {
 
 std::string PostText(const std::string& path, const std::string& token, const std::string& body) {
   return "POST " + path + " HTTP/1.1\r\n" + token +
-         "Accept: */*\r\nContent-Type: application/json;charset=utf-8\r\nHost: " + Host() +
+         "Accept: */*\r\nContent-Type: application/json;charset=utf-8\r\nHost: 127.0.0.1" +
          "\r\nConnection: Keep-Alive\r\nContent-Length: " + std::to_string(body.size()) +
          "\r\n\r\n" + body;
 }

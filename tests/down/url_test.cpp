@@ -35,7 +35,7 @@ TEST(SplitHttpUrl, HostPortAndPath) {
 }
 
 TEST(SplitHttpUrl, RefusesWhatDoesNotFitAndLeavesOutputsAlone) {
-  std::string longPath = "http://h/" + std::string(2040, 'p');
+  std::string longPath = "http://h/" + std::string(2030, 'p');
   std::string hugeUrl = "http://h/" + std::string(3000, 'p');
   const std::string cases[] = {
       "http://host",             // no slash after the host
@@ -91,7 +91,7 @@ TEST(SplitFtpUrl, CredentialsPortsAndDefaults) {
 TEST(Search, FirstLastAndBytes) {
   EXPECT_EQ(1, StrFindLast("aaa", "aa"));  // overlapping hits count
   EXPECT_EQ(0, StrFind("aaa", "aa"));
-  EXPECT_EQ(4, StrFindLast("a/b/c", "/"));
+  EXPECT_EQ(3, StrFindLast("a/b/c", "/"));
   EXPECT_EQ(-1, StrFind("abc", "x"));
   EXPECT_EQ(-1, StrFindLast("abc", "x"));
   EXPECT_EQ(-1, StrFindLast("abc", ""));

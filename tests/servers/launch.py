@@ -9,12 +9,13 @@ server's records in fault/, nginx's prefix in nginx/. --file makes a file of SIZ
 k, M or G allowed) of random content in www/. The servers bind 127.0.0.1 on free ports; the
 command gets them in its environment:
   RV_WWW_DIR          www/ (Linux path)
-  RV_FAULT_PORTS      the fault server's ports, blank-separated (RV_FAULT_PORT: the first)
+  RV_FAULT_PORTS      the fault server's ports, comma-separated (RV_FAULT_PORT: the first)
   RV_FAULT_RECORD     the folder with its recorded requests
   RV_BLACKHOLE_PORT   a port that accepts no connection and never refuses one either
-  RV_MIRROR_PORTS     the nginx mirror ports, blank-separated; the last one is throttled when
+  RV_MIRROR_PORTS     the nginx mirror ports, comma-separated; the last one is throttled when
                       --nginx-throttle is given (RV_MIRROR_THROTTLED_PORT)
   RV_NGINX_ACCESS_LOG nginx's access log: "status bytes_sent range request" per line
+Lists in the environment hold no blanks (the Wine harness exports RV_ variables unquoted).
 The exit status is the command's.
 """
 import argparse
@@ -180,13 +181,13 @@ def main():
                 raise RuntimeError("the fault server did not start")
             lines = open(port_file).read().splitlines()
             ports = lines[0].split()
-            env.update(RV_FAULT_PORTS=" ".join(ports), RV_FAULT_PORT=ports[0],
+            env.update(RV_FAULT_PORTS=",".join(ports), RV_FAULT_PORT=ports[0],
                        RV_FAULT_RECORD=record, RV_BLACKHOLE_PORT=lines[1].strip())
         if args.nginx:
             prefix = os.path.join(scratch, "nginx")
             proc, ports = start_nginx(prefix, www, args.nginx, args.nginx_throttle)
             procs.append(proc)
-            env.update(RV_MIRROR_PORTS=" ".join(str(x) for x in ports),
+            env.update(RV_MIRROR_PORTS=",".join(str(x) for x in ports),
                        RV_NGINX_ACCESS_LOG=os.path.join(prefix, "access.log"))
             if args.nginx_throttle:
                 env["RV_MIRROR_THROTTLED_PORT"] = str(ports[-1])
