@@ -1,0 +1,15 @@
+// The whole framework in one include, for code written against MFC's names.
+#pragma once
+#include "framework/Button.h"
+#include "framework/DataExchange.h"
+#include "framework/Dialog.h"
+#include "framework/Edit.h"
+#include "framework/Point.h"
+#include "framework/Rect.h"
+#include "framework/Static.h"
+#include "framework/String.h"
+#include "framework/StringArray.h"
+#include "framework/ToolTipCtrl.h"
+#include "framework/UiThread.h"
+#include "framework/WinApp.h"
+#include "framework/Wnd.h"
