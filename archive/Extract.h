@@ -1,0 +1,11 @@
+// The extraction driver: open one archive, check every item, then extract them all.
+#pragma once
+
+#include <string>
+
+#include "archive/SevenZipCallback.h"
+
+// Extracts every item of the archive into outDir (see rv7z). Returns 0 on success, 4 when the
+// archive cannot be opened or an item fails or is refused, 6 when the archive does not exist
+// or is a folder.
+int Extract(const std::wstring& archivePath, const std::wstring& outDir, ISevenZipCallback* callback);

@@ -1,0 +1,7 @@
+// Creating a folder together with its missing parents.
+#pragma once
+
+#include <string>
+
+// Creates the folder and every missing folder above it; true when the whole path is a folder.
+bool CreateFolderPath(const std::wstring& path);

@@ -1,0 +1,39 @@
+// The extraction entry: argument checks, code-page conversion, the output folder, results.
+#include "archive/Rv7z.h"
+
+#include <new>
+#include <string>
+
+#include "archive/Extract.h"
+
+namespace {
+std::wstring FromAnsi(const char* text) {
+  int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  if (n <= 1) return L"";
+  std::wstring w(n - 1, L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text, -1, &w[0], n);
+  return w;
+}
+
+// An empty output folder is the current folder, given in full so that reported paths are.
+std::wstring OutputFolder(const char* outDir) {
+  std::wstring folder = FromAnsi(outDir);
+  if (!folder.empty()) return folder;
+  DWORD n = GetCurrentDirectoryW(0, nullptr);
+  std::wstring current(n, L'\0');
+  n = GetCurrentDirectoryW(n, &current[0]);
+  current.resize(n);
+  return current;
+}
+}  // namespace
+
+int rv7z(const char* outDir, const char* archivePath, ISevenZipCallback* callback) {
+  if (!archivePath || !outDir) return 1;
+  OutputDebugStringA("rv7z----------------+1");
+  OutputDebugStringA(archivePath);
+  try {
+    return Extract(FromAnsi(archivePath), OutputFolder(outDir), callback);
+  } catch (const std::bad_alloc&) {
+    return 6;
+  }
+}

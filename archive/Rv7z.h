@@ -1,0 +1,12 @@
+// The one entry of the extraction adapter: unpack every item of one archive into a folder.
+#pragma once
+
+#include "archive/SevenZipCallback.h"
+
+// Extracts every item of the archive (7z, ZIP, RAR, RAR5 or CAB) into outDir with its full
+// path, overwriting what is there, and reports to callback (may be null). Both paths are in
+// the ANSI code page; an empty outDir is the current folder.
+// Returns 0 when every item was extracted, 1 for a null path, 4 when the archive cannot be
+// opened or an item cannot be extracted safely and completely, 6 when the archive does not
+// exist or is a folder (or memory ran out).
+int rv7z(const char* outDir, const char* archivePath, ISevenZipCallback* callback);

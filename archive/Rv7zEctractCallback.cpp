@@ -1,0 +1,139 @@
+// Writing the items of an archive to disk and reporting each one.
+#include "archive/Rv7zEctractCallback.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "archive/ExtractConsole.h"
+#include "archive/FolderPath.h"
+
+namespace {
+// Under Wine every WriteFile is a call into the server: write in pieces of this size.
+const size_t kWriteBuffer = 1 << 20;
+}
+
+CRv7zEctractCallback::CRv7zEctractCallback(ISevenZipCallback* callback)
+    : m_callback(callback), m_outFile(INVALID_HANDLE_VALUE), m_buffered(0) {}
+
+CRv7zEctractCallback::~CRv7zEctractCallback() { CloseOutput(); }
+
+void CRv7zEctractCallback::Init(const std::wstring& outDir) {
+  m_targetFolder = outDir;
+  if (m_targetFolder.empty() || (m_targetFolder.back() != L'\\' && m_targetFolder.back() != L'/'))
+    m_targetFolder += L'\\';
+}
+
+void CRv7zEctractCallback::SetTotal(UInt64 total) {
+  if (m_callback) m_callback->SetTotal(total);
+}
+
+void CRv7zEctractCallback::SetCompleted(const UInt64* done) {
+  if (m_callback) m_callback->SetCompleted(done);
+}
+
+bool CRv7zEctractCallback::GetStream(const ExtractItem& item) {
+  CloseOutput();
+  m_item = item;
+  m_diskPath = m_targetFolder + item.path;
+  size_t slash = item.path.rfind(L'\\');
+  if (slash != std::wstring::npos && !CreateFolderPath(m_targetFolder + item.path.substr(0, slash))) {
+    PrintErrorLine("ERROR: Can not create output directory: ", m_diskPath);
+    return false;
+  }
+  if (item.isDir) {
+    if (CreateFolderPath(m_diskPath)) return true;
+    PrintErrorLine("ERROR: Can not create output directory: ", m_diskPath);
+    return false;
+  }
+  DWORD existing = GetFileAttributesW(m_diskPath.c_str());
+  if (existing != INVALID_FILE_ATTRIBUTES) {
+    if (existing & FILE_ATTRIBUTE_READONLY)
+      SetFileAttributesW(m_diskPath.c_str(), existing & ~FILE_ATTRIBUTE_READONLY);
+    // An empty folder in the way goes too; a link is removed, never followed.
+    BOOL removed = (existing & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(m_diskPath.c_str())
+                                                         : DeleteFileW(m_diskPath.c_str());
+    if (!removed) {
+      PrintErrorLine("ERROR: Can not delete output file ", m_diskPath);
+      return false;
+    }
+  }
+  m_outFile = CreateFileW(m_diskPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (m_outFile == INVALID_HANDLE_VALUE) {
+    PrintErrorLine("can not open output file ", m_diskPath);
+    return false;
+  }
+  if (m_buffer.empty()) m_buffer.resize(kWriteBuffer);
+  m_buffered = 0;
+  return true;
+}
+
+void CRv7zEctractCallback::PrepareOperation() { PrintItemLine("Extracting  ", m_item.path); }
+
+bool CRv7zEctractCallback::Write(const void* data, size_t size) {
+  if (m_outFile == INVALID_HANDLE_VALUE) return false;
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    if (m_buffered == 0 && size >= m_buffer.size()) {
+      // A large piece goes straight to the file.
+      DWORD put = 0;
+      DWORD chunk = static_cast<DWORD>(size > 0x40000000u ? 0x40000000u : size);
+      if (!WriteFile(m_outFile, p, chunk, &put, nullptr) || put != chunk) return false;
+      p += chunk;
+      size -= chunk;
+      continue;
+    }
+    size_t room = m_buffer.size() - m_buffered;
+    size_t take = size < room ? size : room;
+    std::memcpy(m_buffer.data() + m_buffered, p, take);
+    m_buffered += take;
+    p += take;
+    size -= take;
+    if (m_buffered == m_buffer.size() && !Flush()) return false;
+  }
+  return true;
+}
+
+bool CRv7zEctractCallback::Flush() {
+  if (m_buffered == 0) return true;
+  DWORD put = 0;
+  bool ok = WriteFile(m_outFile, m_buffer.data(), static_cast<DWORD>(m_buffered), &put, nullptr) &&
+            put == m_buffered;
+  m_buffered = 0;
+  return ok;
+}
+
+bool CRv7zEctractCallback::SetOperationResult(ItemResult result) {
+  bool ok = result == ItemResult::kOK;
+  if (m_outFile != INVALID_HANDLE_VALUE) {
+    if (!Flush()) ok = false;
+    if (m_item.mtimeDefined) SetFileTime(m_outFile, nullptr, nullptr, &m_item.mtime);
+    BOOL closed = CloseHandle(m_outFile);
+    m_outFile = INVALID_HANDLE_VALUE;
+    if (!closed) {
+      PrintLineEnd();
+      return false;
+    }
+  }
+  if (m_item.attribDefined) {
+    // Plain items need no call: files are created normal, folders have nothing to add.
+    if (m_item.attrib != 0) SetFileAttributesW(m_diskPath.c_str(), m_item.attrib);
+    FileDone(m_diskPath.c_str());
+  }
+  PrintLineEnd();
+  return ok;
+}
+
+int CRv7zEctractCallback::FileDone(const wchar_t* path) {
+  if (!path || !m_callback) return 1;
+  m_callback->FileDone(path);
+  return 0;
+}
+
+void CRv7zEctractCallback::CloseOutput() {
+  if (m_outFile != INVALID_HANDLE_VALUE) {
+    CloseHandle(m_outFile);
+    m_outFile = INVALID_HANDLE_VALUE;
+  }
+  m_buffered = 0;
+}

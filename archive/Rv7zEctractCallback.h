@@ -1,0 +1,65 @@
+// One item after another onto disk: its folder or output file, its data, its time and
+// attributes, and the reports to the caller's callback.
+#pragma once
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "archive/SevenZipCallback.h"
+
+// What the extraction needs to know of one item.
+struct ExtractItem {
+  std::wstring path;  // safe relative path with backslashes (see MakeSafeItemPath)
+  bool isDir = false;
+  bool mtimeDefined = false;
+  FILETIME mtime = {};
+  bool attribDefined = false;
+  DWORD attrib = 0;  // read-only, hidden and system bits
+  UInt64 size = 0;
+};
+
+// How the data of one item ended.
+enum class ItemResult { kOK, kUnsupportedMethod, kDataError, kUnexpectedEnd, kWriteError };
+
+class CRv7zEctractCallback {
+ public:
+  explicit CRv7zEctractCallback(ISevenZipCallback* callback);
+  ~CRv7zEctractCallback();
+  CRv7zEctractCallback(const CRv7zEctractCallback&) = delete;
+  CRv7zEctractCallback& operator=(const CRv7zEctractCallback&) = delete;
+
+  // Takes the output folder; a '\' is appended unless it ends in '\' or '/'.
+  void Init(const std::wstring& outDir);
+  const std::wstring& TargetFolder() const { return m_targetFolder; }
+
+  void SetTotal(UInt64 total);
+  void SetCompleted(const UInt64* done);
+
+  // Makes the item's place: a folder item is created, a file item gets a new empty file in
+  // place of whatever was there. False when that is impossible: the extraction stops.
+  bool GetStream(const ExtractItem& item);
+  // Prints the item's console line.
+  void PrepareOperation();
+  // Appends data to the current file through a large buffer; false on a write error.
+  bool Write(const void* data, size_t size);
+  // Finishes the item: flushes, stamps and closes the file, sets the attributes and reports
+  // the item done. Returns false when the extraction must stop (any failed item).
+  bool SetOperationResult(ItemResult result);
+  // Reports a finished item to the caller; 1 when there is no caller or no path, else 0.
+  int FileDone(const wchar_t* path);
+
+ private:
+  bool Flush();
+  void CloseOutput();
+
+  ISevenZipCallback* m_callback;
+  std::wstring m_targetFolder;
+  ExtractItem m_item;
+  std::wstring m_diskPath;
+  HANDLE m_outFile;
+  std::vector<char> m_buffer;
+  size_t m_buffered;
+};

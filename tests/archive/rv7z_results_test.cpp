@@ -1,0 +1,111 @@
+// The results of rv7z and what is left on disk when an extraction cannot be done.
+#include <gtest/gtest.h>
+
+#include "archive/Rv7z.h"
+#include "archive_test_support.h"
+#include "test_paths.h"
+
+using namespace archtest;
+
+namespace {
+
+int Extract7(const std::wstring& out, const std::string& archive, RecordingCallback* cb) {
+  return rv7z(Ansi(out).c_str(), Ansi(Fixture("arc/" + archive)).c_str(), cb);
+}
+
+TEST(Rv7zResults, NullPathsGiveOne) {
+  RecordingCallback cb;
+  std::string out = Ansi(rvtest::FreshDir("null"));
+  EXPECT_EQ(1, rv7z(out.c_str(), nullptr, &cb));
+  EXPECT_EQ(1, rv7z(nullptr, Ansi(Fixture("arc/lzma_solid.7z")).c_str(), &cb));
+  EXPECT_TRUE(cb.calls.empty());
+}
+
+TEST(Rv7zResults, MissingArchiveOrFolderGivesSix) {
+  std::wstring out = rvtest::FreshDir("six");
+  RecordingCallback cb;
+  EXPECT_EQ(6, Extract7(out, "no_such.7z", &cb));
+  EXPECT_EQ(6, rv7z(Ansi(out).c_str(), Ansi(Fixture("src/tree")).c_str(), &cb));
+  EXPECT_TRUE(cb.calls.empty());
+  EXPECT_TRUE(ReadTree(out).empty());
+}
+
+// Archives refused as a whole: nothing is written, nothing is reported.
+class Rv7zRefused : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Rv7zRefused, GiveFourAndWriteNothing) {
+  std::wstring parent = rvtest::FreshDir(std::string("refused_") + GetParam());
+  std::wstring out = parent + L"\\out";
+  RecordingCallback cb;
+  EXPECT_EQ(4, Extract7(out, GetParam(), &cb));
+  EXPECT_TRUE(cb.calls.empty());
+  EXPECT_TRUE(ReadTree(out).empty());
+  EXPECT_FALSE(Exists(parent + L"\\climb.txt"));
+  EXPECT_FALSE(Exists(L"Z:\\rv-absolute.txt"));
+  EXPECT_FALSE(Exists(L"C:\\rv-absolute.txt"));
+  EXPECT_FALSE(Exists(L"C:\\rv-drive.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NoArchive, Rv7zRefused, ::testing::Values("not_archive.7z", "zero.7z"));
+INSTANTIATE_TEST_SUITE_P(
+    PathsLeavingTheFolder, Rv7zRefused,
+    ::testing::Values("climb.7z", "climb_mid.zip", "absolute.zip", "backslash_root.7z", "drive.7z",
+                      "stream.zip", "device.7z", "trailing_dot.7z"));
+INSTANTIATE_TEST_SUITE_P(Links, Rv7zRefused,
+                         ::testing::Values("symlink.7z", "symlink.zip", "rar_unicode.rar"));
+INSTANTIATE_TEST_SUITE_P(Encrypted, Rv7zRefused,
+                         ::testing::Values("enc_data.7z", "enc_header.7z", "enc.zip",
+                                           "rar_encryption_data.rar"));
+INSTANTIATE_TEST_SUITE_P(Truncated, Rv7zRefused,
+                         ::testing::Values("truncated.7z", "truncated.zip", "truncated.rar"));
+
+// A damaged second item: the first is extracted, the second written and reported, the
+// third never reached.
+class Rv7zDamaged : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Rv7zDamaged, StopsAfterTheDamagedItemWithFour) {
+  std::wstring out = rvtest::FreshDir(std::string("damaged_") + GetParam());
+  RecordingCallback cb;
+  EXPECT_EQ(4, Extract7(out, GetParam(), &cb));
+  EXPECT_EQ(rvtest::ReadFileBytes(Fixture("src/three/a1.bin")), rvtest::ReadFileBytes(out + L"\\a1.bin"));
+  EXPECT_TRUE(Exists(out + L"\\a2.bin"));
+  EXPECT_NE(rvtest::ReadFileBytes(Fixture("src/three/a2.bin")), rvtest::ReadFileBytes(out + L"\\a2.bin"));
+  EXPECT_FALSE(Exists(out + L"\\a3.bin"));
+  EXPECT_EQ((std::vector<std::wstring>{out + L"\\a1.bin", out + L"\\a2.bin"}), cb.FileDonePaths());
+  ASSERT_FALSE(cb.calls.empty());
+  EXPECT_EQ(Call::kTotal, cb.calls[0].kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, Rv7zDamaged,
+                         ::testing::Values("damaged_copy.7z", "damaged_lzma.7z", "damaged_stored.zip"));
+
+TEST(Rv7zResults, FileHeldOpenInTheWayGivesFourAndStaysAsItWas) {
+  std::wstring out = rvtest::FreshDir("locked");
+  std::wstring path = out + L"\\readme.txt";
+  ASSERT_TRUE(rvtest::WriteFileBytes(path, "mine"));
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  int r = Extract7(out, "lzma_solid.7z", nullptr);
+  CloseHandle(h);
+  EXPECT_EQ(4, r);
+  EXPECT_EQ("mine", rvtest::ReadFileBytes(path));
+}
+
+TEST(Rv7zResults, FolderWithContentInTheWayOfAFileGivesFour) {
+  std::wstring out = rvtest::FreshDir("folder_in_way");
+  ASSERT_TRUE(CreateDirectoryW((out + L"\\readme.txt").c_str(), nullptr));
+  ASSERT_TRUE(rvtest::WriteFileBytes(out + L"\\readme.txt\\keep.txt", "keep"));
+  EXPECT_EQ(4, Extract7(out, "lzma_solid.7z", nullptr));
+  EXPECT_EQ("keep", rvtest::ReadFileBytes(out + L"\\readme.txt\\keep.txt"));
+}
+
+TEST(Rv7zResults, OutputFolderThatCannotBeCreatedGivesFour) {
+  std::wstring base = rvtest::FreshDir("cannot_create");
+  ASSERT_TRUE(rvtest::WriteFileBytes(base + L"\\file", "x"));
+  RecordingCallback cb;
+  EXPECT_EQ(4, Extract7(base + L"\\file\\out", "lzma_solid.7z", &cb));
+  EXPECT_TRUE(cb.calls.empty());
+}
+
+}  // namespace
