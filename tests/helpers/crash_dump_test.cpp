@@ -17,7 +17,7 @@ const MINIDUMP_EXCEPTION_STREAM* ExceptionOf(const std::string& dump) {
   if (dump.size() < sizeof(MINIDUMP_HEADER)) return nullptr;
   MINIDUMP_HEADER header;
   memcpy(&header, dump.data(), sizeof header);
-  if (header.Signature != MINIDUMP_SIGNATURE) return nullptr;
+  if (memcmp(&header.Signature, "MDMP", 4) != 0) return nullptr;
   for (ULONG32 i = 0; i < header.NumberOfStreams; ++i) {
     size_t at = header.StreamDirectoryRva + i * sizeof(MINIDUMP_DIRECTORY);
     if (at + sizeof(MINIDUMP_DIRECTORY) > dump.size()) return nullptr;
@@ -38,7 +38,6 @@ TEST(CrashDumpFilter, CrashingChildWritesItsDumpIntoTheCurrentFolder) {
   EXPECT_EQ(static_cast<long>(EXCEPTION_ACCESS_VIOLATION), helperstest::RunChild(L"crash", dir));
   std::string dump = rvtest::ReadFileBytes(dir + L"\\RavelinDownload.dmp");
   ASSERT_GE(dump.size(), sizeof(MINIDUMP_HEADER));
-  EXPECT_EQ(0, memcmp(dump.data(), "MDMP", 4));
   const MINIDUMP_EXCEPTION_STREAM* crash = ExceptionOf(dump);
   ASSERT_NE(nullptr, crash) << "the dump records the exception";
   EXPECT_EQ(static_cast<ULONG32>(EXCEPTION_ACCESS_VIOLATION), crash->ExceptionRecord.ExceptionCode);

@@ -85,7 +85,9 @@ TEST(DeleteDirectoryTree, LinkInsideIsRemovedNeverFollowed) {
     std::wstring base = rvtest::FreshDir(emptyTarget ? "delete_link_empty" : "delete_link");
     std::wstring target = base + L"\\target", tree = base + L"\\tree";
     ASSERT_TRUE(CreateDirectoryW(target.c_str(), nullptr));
-    if (!emptyTarget) ASSERT_TRUE(rvtest::WriteFileBytes(target + L"\\keep.txt", "keep"));
+    if (!emptyTarget) {
+      ASSERT_TRUE(rvtest::WriteFileBytes(target + L"\\keep.txt", "keep"));
+    }
     ASSERT_TRUE(CreateDirectoryW(tree.c_str(), nullptr));
     ASSERT_TRUE(rvtest::WriteFileBytes(tree + L"\\a.txt", "a"));
     LinkCleanup cleanup{tree + L"\\link"};
@@ -96,7 +98,9 @@ TEST(DeleteDirectoryTree, LinkInsideIsRemovedNeverFollowed) {
     EXPECT_EQ(!linksRemovable, Exists(tree + L"\\link"));
     EXPECT_EQ(!linksRemovable, Exists(tree));
     EXPECT_TRUE(Exists(target));
-    if (!emptyTarget) EXPECT_EQ("keep", rvtest::ReadFileBytes(target + L"\\keep.txt"));
+    if (!emptyTarget) {
+      EXPECT_EQ("keep", rvtest::ReadFileBytes(target + L"\\keep.txt"));
+    }
   }
 }
 

@@ -23,6 +23,13 @@ bool MakeSparseFile(const std::wstring& path, uint64_t size) {
   return ok;
 }
 
+std::wstring SparseScratchFolder(const std::wstring& fallback) {
+  const wchar_t* shm = L"Z:\\dev\\shm";
+  DWORD a = GetFileAttributesW(shm);
+  if (IsWine() && a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) return shm;
+  return fallback;
+}
+
 bool WriteAt(const std::wstring& path, uint64_t offset, const std::string& bytes) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;

@@ -8,6 +8,9 @@ namespace helperstest {
 // Creates (or replaces) a file of the given size without writing its bytes: they read as zeros
 // and take no disk space. False when the file cannot be made.
 bool MakeSparseFile(const std::wstring& path, uint64_t size);
+// A folder for a large sparse scratch file: the host's memory file system where Wine reaches
+// one (its holes read back without filling the page cache), else the given scratch folder.
+std::wstring SparseScratchFolder(const std::wstring& fallback);
 // Writes bytes at an offset of an existing file; false on failure.
 bool WriteAt(const std::wstring& path, uint64_t offset, const std::string& bytes);
 // Makes link a junction or symbolic link to the folder target: a junction where the system
