@@ -4,6 +4,7 @@
 #include "framework/DataExchange.h"
 #include "framework/Dialog.h"
 #include "framework/Edit.h"
+#include "framework/HtmlView.h"
 #include "framework/Point.h"
 #include "framework/Rect.h"
 #include "framework/Static.h"

@@ -1,0 +1,103 @@
+// CHtmlEventSink: decodes the browser's events and calls the view's On... operations.
+#include "framework/HtmlEventSink.h"
+
+#include <exdisp.h>
+#include <exdispid.h>
+
+#include "framework/HtmlView.h"
+
+namespace {
+
+// The argument at position i counted from the first, or null when the call has fewer.
+VARIANT* Arg(DISPPARAMS* p, UINT i) {
+  if (!p || !p->rgvarg || i >= p->cArgs) return nullptr;
+  VARIANT* v = &p->rgvarg[p->cArgs - 1 - i];
+  while (v && V_VT(v) == (VT_BYREF | VT_VARIANT)) v = V_VARIANTREF(v);
+  return v;
+}
+
+CString Text(DISPPARAMS* p, UINT i) {
+  VARIANT* v = Arg(p, i);
+  if (!v) return CString();
+  if (V_VT(v) == VT_BSTR) return CString(V_BSTR(v));
+  if (V_VT(v) == (VT_BYREF | VT_BSTR) && V_BSTRREF(v)) return CString(*V_BSTRREF(v));
+  return CString();
+}
+
+DWORD Number(DISPPARAMS* p, UINT i) {
+  VARIANT* v = Arg(p, i);
+  if (!v) return 0;
+  VARIANT n;
+  VariantInit(&n);
+  if (FAILED(VariantChangeType(&n, v, 0, VT_UI4))) return 0;
+  return V_UI4(&n);
+}
+
+// The view answers through a BOOL; the browser reads it back as a VARIANT_BOOL by reference.
+void SetCancel(DISPPARAMS* p, UINT i, BOOL cancel) {
+  VARIANT* v = Arg(p, i);
+  if (v && V_VT(v) == (VT_BYREF | VT_BOOL) && V_BOOLREF(v))
+    *V_BOOLREF(v) = cancel ? VARIANT_TRUE : VARIANT_FALSE;
+}
+
+}  // namespace
+
+STDMETHODIMP CHtmlEventSink::QueryInterface(REFIID riid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (riid != IID_IUnknown && riid != IID_IDispatch && riid != DIID_DWebBrowserEvents2)
+    return E_NOINTERFACE;
+  *out = static_cast<IDispatch*>(this);
+  AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP_(ULONG) CHtmlEventSink::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&m_refs)); }
+
+STDMETHODIMP_(ULONG) CHtmlEventSink::Release() {
+  LONG left = InterlockedDecrement(&m_refs);
+  if (left == 0) delete this;
+  return static_cast<ULONG>(left);
+}
+
+STDMETHODIMP CHtmlEventSink::GetTypeInfoCount(UINT* count) {
+  if (count) *count = 0;
+  return S_OK;
+}
+
+STDMETHODIMP CHtmlEventSink::GetTypeInfo(UINT, LCID, ITypeInfo** out) {
+  if (out) *out = nullptr;
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CHtmlEventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p,
+                                    VARIANT* result, EXCEPINFO*, UINT*) {
+  if (result) VariantInit(result);
+  CHtmlView* view = m_view;
+  if (!view) return S_OK;
+  try {
+    switch (id) {
+    case DISPID_BEFORENAVIGATE2: {  // pDisp, URL, Flags, TargetFrameName, PostData, Headers, Cancel
+      BOOL cancel = FALSE;
+      view->OnBeforeNavigate2(Text(p, 1), Number(p, 2), Text(p, 3), Text(p, 5), &cancel);
+      SetCancel(p, 6, cancel);
+      break;
+    }
+    case DISPID_NAVIGATECOMPLETE2: view->OnNavigateComplete2(Text(p, 1)); break;
+    case DISPID_DOCUMENTCOMPLETE: view->OnDocumentComplete(Text(p, 1)); break;
+    case DISPID_NAVIGATEERROR: {  // pDisp, URL, Frame, StatusCode, Cancel
+      BOOL cancel = FALSE;
+      view->OnNavigateError(Text(p, 1), Text(p, 2), Number(p, 3), &cancel);
+      SetCancel(p, 4, cancel);
+      break;
+    }
+    case DISPID_DOWNLOADBEGIN: view->OnDownloadBegin(); break;
+    case DISPID_DOWNLOADCOMPLETE: view->OnDownloadComplete(); break;
+    case DISPID_TITLECHANGE: view->OnTitleChange(Text(p, 0)); break;
+    default: return DISP_E_MEMBERNOTFOUND;
+    }
+  } catch (...) {
+    OutputDebugStringA("CHtmlEventSink: an event handler threw\n");
+  }
+  return S_OK;
+}

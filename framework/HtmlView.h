@@ -1,0 +1,71 @@
+// CHtmlView: a child window hosting the WebBrowser control through our own OLE container.
+#pragma once
+#include <winsock2.h>
+#include <windows.h>
+#include <exdisp.h>
+#include <mshtmhst.h>
+
+#include "framework/Wnd.h"
+
+class CHtmlSite;
+class CHtmlEventSink;
+
+// The browser is created with the window (OnCreate) and torn down with it (OnDestroy). Every
+// call and event happens on the window's thread, which AfxEnableControlContainer initialises
+// for OLE. Where no HTML engine exists (Wine without Gecko) the control is still created and
+// navigates, and BeforeNavigate2 and the download events fire, but no document ever completes.
+class CHtmlView : public CWnd {
+public:
+  CHtmlView();
+  ~CHtmlView() override;
+
+  // FALSE when the window or the WebBrowser control inside it cannot be created.
+  BOOL Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect,
+              CWnd* parent, UINT id, LPVOID param = nullptr) override;
+
+  void Navigate2(LPCWSTR url, DWORD flags = 0, LPCWSTR targetFrame = nullptr,
+                 LPCWSTR headers = nullptr, LPVOID postData = nullptr, DWORD postLength = 0);
+  void SetSilent(BOOL silent);
+  BOOL GetSilent() const;
+  void Stop();
+  // The current document's dispatch interface with a reference for the caller, or null.
+  // Virtual so that a test can hand in a document of its own.
+  virtual LPDISPATCH GetHtmlDocument() const;
+  IWebBrowser2* GetBrowser() const { return m_pBrowserApp; }
+
+  // --- the document host (IDocHostUIHandler) asks these.
+  virtual HRESULT OnGetHostInfo(DOCHOSTUIINFO* info);
+  virtual HRESULT OnShowContextMenu(DWORD id, LPPOINT pt, LPUNKNOWN target, LPDISPATCH reserved);
+  virtual HRESULT OnTranslateAccelerator(LPMSG msg, const GUID* group, DWORD cmdId);
+
+  // --- events of the browser (DWebBrowserEvents2).
+  virtual void OnBeforeNavigate2(LPCWSTR url, DWORD flags, LPCWSTR targetFrame,
+                                 LPCWSTR headers, BOOL* cancel);
+  virtual void OnNavigateComplete2(LPCWSTR url);
+  virtual void OnDocumentComplete(LPCWSTR url);
+  virtual void OnNavigateError(LPCWSTR url, LPCWSTR frame, DWORD statusCode, BOOL* cancel);
+  virtual void OnDownloadBegin();
+  virtual void OnDownloadComplete();
+  virtual void OnTitleChange(LPCWSTR title);
+
+  // Keyboard input goes to the browser's accelerator handling first.
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+
+protected:
+  int OnCreate(LPCREATESTRUCTW cs) override;
+  void OnDestroy() override;
+  void OnSize(UINT type, int cx, int cy) override;
+  BOOL OnEraseBkgnd(HDC hdc) override;
+
+  IWebBrowser2* m_pBrowserApp = nullptr;
+  // The DWebBrowserEvents2 sink advised on the browser (no reference for the caller).
+  IDispatch* EventSink() const;
+
+private:
+  bool CreateBrowser();
+  void ReleaseBrowser();
+  IOleObject* m_pOleObject = nullptr;
+  CHtmlSite* m_pSite = nullptr;
+  CHtmlEventSink* m_pSink = nullptr;
+  DWORD m_adviseCookie = 0;
+};
