@@ -6,8 +6,8 @@ from skin_draw import (GOLD, GOLD_DARK, GOLD_LIGHT, NIGHT, centred_text, font, g
                        vgradient)
 
 W, H = 1024, 768
-PANEL = (395, 248, 815, 642)     # where the portal page, folder field and buttons sit
-BASE = (292, 636, 1012, 700)     # the console under it: progress, status, agreement line
+PANEL = (395, 248, 815, 704)     # where the portal page, folder field and buttons sit
+BASE = (296, 646, 1012, 704)     # the console across its foot: extraction bar, status line
 PORTAL = (411, 282, 793, 548)
 
 
@@ -85,6 +85,7 @@ def background():
 def panel_layer():
     """The opaque panel where the controls sit, and the console beneath it."""
     layer = Image.new("RGBA", (W, H), (0, 0, 0, 0))
+    # The console first: the panel stands on it and covers its middle.
     for box, radius in ((BASE, 14), (PANEL, 12)):
         fill = vgradient(box[2] - box[0], box[3] - box[1], [(0.0, (30, 26, 44)), (1.0, (16, 14, 26))])
         tile = fill.convert("RGBA")
@@ -105,8 +106,6 @@ def panel_layer():
     centred_text(layer, PORTAL, "欢迎来到 Lumora", font(22), (80, 70, 100, 255))
     # The folder field's inset, under the edit control.
     d.rectangle((447, 549, 776, 569), fill=(10, 9, 18, 255), outline=(96, 74, 48, 255))
-    # A gold rule between the panel and the console.
-    d.line((BASE[0] + 20, 646, BASE[2] - 20, 646), fill=(110, 84, 52, 255))
     return layer
 
 

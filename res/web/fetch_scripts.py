@@ -27,7 +27,7 @@ def tarball(name, version, cache):
     os.makedirs(cache, exist_ok=True)
     npm = shutil.which("npm")
     if not npm:
-        sys.exit("web assets: npm is not installed (scripts/setup installs it)")
+        sys.exit("web assets: npm is not on the PATH (it comes with the machine's Node.js)")
     done = subprocess.run([npm, "pack", f"{name}@{version}", "--silent"], cwd=cache,
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=300)
     if done.returncode != 0 or not os.path.exists(path):
