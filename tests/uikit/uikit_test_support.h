@@ -1,0 +1,50 @@
+// Shared support of the widget kit's tests: GDI+, the skin globals, message pumping, pixels.
+#pragma once
+#include <winsock2.h>
+#include <windows.h>
+
+#include <functional>
+
+#include "framework/Afx.h"
+#include "uikit_test_ids.h"
+
+namespace uitest {
+
+// Starts GDI+ once for the process (the application does it at start-up).
+void EnsureGdiplus();
+// Loads the two global skin images as the application does before the frame exists.
+void LoadSkinGlobals();
+// Pumps this thread's messages (with the pre-translate walk) until done() or timeoutMs.
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000);
+void PumpFor(DWORD ms);
+// Colour of a pixel of a window's client area as the window has painted it.
+COLORREF ClientPixel(HWND hwnd, int x, int y);
+// Renders into a fresh 32-bit bitmap of w x h (pre-filled with fill) and returns the pixel reader.
+struct Canvas {
+  Canvas(int w, int h, COLORREF fill);
+  ~Canvas();
+  HDC dc;
+  COLORREF Pixel(int x, int y) const { return GetPixel(dc, x, y); }
+  int w, h;
+
+private:
+  HBITMAP bmp;
+  HGDIOBJ old;
+};
+
+}  // namespace uitest
+
+// A dialog from a template whose behaviour a test plugs in.
+class PlainDialog : public CDialog {
+public:
+  explicit PlainDialog(UINT id = IDD_PLAIN, CWnd* parent = nullptr) : CDialog(id, parent) {}
+  std::function<void(CDataExchange*)> onExchange;
+  std::function<bool(UINT id, UINT code)> onCommand;
+  void DoDataExchange(CDataExchange* pDX) override {
+    if (onExchange) onExchange(pDX);
+  }
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    if (onCommand && onCommand(LOWORD(wParam), HIWORD(wParam))) return TRUE;
+    return CDialog::OnCommand(wParam, lParam);
+  }
+};

@@ -1,0 +1,5 @@
+// The process-wide skin images.
+#include "uikit/SkinImages.h"
+
+CGdiPlusPngResource* g_pBackgroundPng = nullptr;
+CGdiPlusPngResource* g_pBannerPng = nullptr;

@@ -1,0 +1,69 @@
+// CXStatic: the slice of the artwork, the fill colour and the one-line text.
+#include "uikit/XStatic.h"
+
+#include "uikit/SkinImages.h"
+
+void CXStatic::SetTextStyle(COLORREF textColour, COLORREF fillColour, const CString& fontFace,
+                            int fontHeight, BOOL bold) {
+  m_crText = textColour;
+  m_crFill = fillColour;
+  m_strFace = fontFace.Left(LF_FACESIZE - 1);
+  m_nFontHeight = fontHeight;
+  m_bBold = bold != FALSE;
+  if (!m_pGrandParent) {
+    HWND parent = ::GetParent(m_hWnd);
+    m_pGrandParent = parent ? CWnd::FromHandle(::GetParent(parent)) : nullptr;
+  }
+  GetWindowRect(&m_rcSlice);
+  if (m_pGrandParent)
+    MapWindowPoints(nullptr, m_pGrandParent->m_hWnd, reinterpret_cast<POINT*>(&m_rcSlice), 2);
+  Invalidate(FALSE);
+}
+
+void CXStatic::SetText(const CString& text) {
+  m_strText = text;
+  if (m_hWnd) Invalidate(FALSE);
+}
+
+void CXStatic::Render(HDC dc) {
+  RECT c;
+  GetClientRect(&c);
+  int cw = c.right - c.left, ch = c.bottom - c.top;
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP bmp = CreateCompatibleBitmap(dc, cw, ch);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  HBRUSH fill = CreateSolidBrush(m_crFill);
+  FillRect(mem, &c, fill);
+  DeleteObject(fill);
+  if (g_pBackgroundPng && g_pBackgroundPng->m_pImage) {
+    // The artwork's alpha blends over the fill colour.
+    Gdiplus::Graphics graphics(mem);
+    graphics.DrawImage(g_pBackgroundPng->m_pImage, Gdiplus::Rect(0, 0, cw, ch), m_rcSlice.left,
+                       m_rcSlice.top, cw, ch, Gdiplus::UnitPixel);
+  }
+  BitBlt(dc, 0, 0, cw, ch, mem, 0, 0, SRCCOPY);
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+
+  LOGFONTW lf = {};
+  lf.lfHeight = m_nFontHeight;
+  lf.lfWeight = m_bBold ? 900 : 400;
+  wcsncpy(lf.lfFaceName, m_strFace.GetString(), LF_FACESIZE - 1);
+  HFONT font = CreateFontIndirectW(&lf);
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, m_crText);
+  DrawTextW(dc, m_strText.GetString(), -1, &c, DT_SINGLELINE | DT_VCENTER);
+  SelectObject(dc, oldFont);
+  DeleteObject(font);
+}
+
+void CXStatic::OnPaint() {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(m_hWnd, &ps);
+  Render(dc);
+  EndPaint(m_hWnd, &ps);
+}
+
+BOOL CXStatic::OnEraseBkgnd(HDC) { return TRUE; }
