@@ -1,7 +1,6 @@
 // The extraction entry: argument checks, code-page conversion, the output folder, results.
 #include "archive/Rv7z.h"
 
-#include <new>
 #include <string>
 
 #include "archive/Extract.h"
@@ -33,7 +32,7 @@ int rv7z(const char* outDir, const char* archivePath, ISevenZipCallback* callbac
   OutputDebugStringA(archivePath);
   try {
     return Extract(FromAnsi(archivePath), OutputFolder(outDir), callback);
-  } catch (const std::bad_alloc&) {
+  } catch (...) {  // memory ran out
     return 6;
   }
 }

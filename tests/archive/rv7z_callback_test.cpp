@@ -2,7 +2,11 @@
 // per item with its full path once it is complete on disk; and the debug lines.
 #include <gtest/gtest.h>
 
+#include <io.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <set>
 
 #include "archive/Rv7z.h"
@@ -138,6 +142,49 @@ TEST(Rv7zCallback, ArchiveWithoutItemsExtractsNothingAndSucceeds) {
   EXPECT_EQ(0, rv7z(Ansi(out).c_str(), Ansi(Fixture("arc/empty.7z")).c_str(), &cb));
   EXPECT_TRUE(cb.calls.empty());
   EXPECT_FALSE(Exists(out));
+}
+
+// What the extraction prints to the standard output while f runs.
+std::string CapturedStdout(const std::function<void()>& f) {
+  std::wstring file = rvtest::FreshDir("stdout") + L"\\out.txt";
+  std::fflush(stdout);
+  int saved = _dup(_fileno(stdout));
+  if (!_wfreopen(file.c_str(), L"wb", stdout)) return "";
+  f();
+  std::fflush(stdout);
+  _dup2(saved, _fileno(stdout));
+  _close(saved);
+  return rvtest::ReadFileBytes(file);
+}
+
+std::string Oem(const std::wstring& text) {
+  int n = WideCharToMultiByte(CP_OEMCP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string s(n - 1, '\0');
+  WideCharToMultiByte(CP_OEMCP, 0, text.c_str(), -1, &s[0], n, nullptr, nullptr);
+  return s;
+}
+
+TEST(Rv7zConsole, OneLinePerItemWithItsPathInTheOemCodePage) {
+  std::wstring out = rvtest::FreshDir("console");
+  std::string printed = CapturedStdout(
+      [&] { EXPECT_EQ(0, rv7z(Ansi(out).c_str(), Ansi(Fixture("arc/中文包.7z")).c_str(), nullptr)); });
+  EXPECT_NE(std::string::npos, printed.find("Extracting  " + Oem(L"中文目录\\说明文档.txt") + "\n"));
+  size_t lines = 0;
+  for (size_t at = printed.find("Extracting  "); at != std::string::npos;
+       at = printed.find("Extracting  ", at + 1))
+    ++lines;
+  EXPECT_EQ(ReadTree(Fixture("src/tree")).size(), lines);
+}
+
+TEST(Rv7zConsole, ErrorLineForAFileThatCannotBeDeleted) {
+  std::wstring out = rvtest::FreshDir("console_error");
+  std::wstring path = out + L"\\readme.txt";
+  ASSERT_TRUE(rvtest::WriteFileBytes(path, "mine"));
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  std::string printed = CapturedStdout(
+      [&] { EXPECT_EQ(4, rv7z(Ansi(out).c_str(), Ansi(Fixture(kSolid)).c_str(), nullptr)); });
+  CloseHandle(h);
+  EXPECT_NE(std::string::npos, printed.find("ERROR: Can not delete output file " + Oem(path) + "\n"));
 }
 
 // OutputDebugStringA raises DBG_PRINTEXCEPTION_C, which a vectored handler sees first.
