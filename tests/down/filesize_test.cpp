@@ -1,9 +1,11 @@
 // Size probes of remote files: redirects, length headers, failed answers, and FTP.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "DownTestSupport.h"
+#include "down/RemoteSize.h"
 #include "down/net/FileSize.h"
 
 using namespace downtest;
@@ -93,4 +95,31 @@ TEST_F(FileSize, FtpSizesAreNeverKnown) {
   stop = 1;
   EXPECT_EQ(-1, GetFtpFileSize(url.c_str(), &stop));
   EXPECT_EQ(1, log.Count("Ftp ConnWithTime error\n"));
+}
+
+namespace {
+double FixedHttpsSize(const char* url) { return strstr(url, "/big") ? 5000000000.0 : 77.0; }
+}  // namespace
+
+TEST_F(FileSize, RemoteSizeOfALineByItsScheme) {
+  LogCapture log;
+  int stop = 0;
+  std::string http = LocalUrl(EnvPort("RV_FAULT_PORT"), "s1234.bin");
+  std::string ftp = "ftp://127.0.0.1:" + std::to_string(EnvPort("RV_FAULT_PORT")) + "/f";
+  EXPECT_EQ(1234, GetRemoteSize(http.c_str(), &stop));
+  EXPECT_EQ(1234, GetRemoteSize((http + "\r\n").c_str(), &stop));
+  EXPECT_EQ(-1, GetRemoteSize(ftp.c_str(), &stop));
+  EXPECT_EQ(-1, GetRemoteSize(("http://h/" + std::string(2048, 'p')).c_str(), &stop));
+  EXPECT_TRUE(log.Messages().empty());
+  EXPECT_EQ(0, GetRemoteSize("file://a/b", &stop));
+  EXPECT_EQ(1, log.Count("JudgeProtocol null\n"));
+
+  // Several lines add up, a failed one with its -1.
+  EXPECT_EQ(1234 + 1234 - 1, GetRemoteSize((http + "\r\n" + http + "\r\n" + ftp).c_str(), &stop));
+
+  EXPECT_EQ(-1, GetRemoteSize("https://h/a", &stop));  // no https probe registered
+  SetHttpsSizeProbe(FixedHttpsSize);
+  EXPECT_EQ(77, GetRemoteSize("https://h/a\r\n", &stop));
+  EXPECT_EQ(5000000000LL + 1234, GetRemoteSize(("https://h/big\r\n" + http).c_str(), &stop));
+  SetHttpsSizeProbe(nullptr);
 }
