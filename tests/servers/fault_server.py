@@ -11,10 +11,12 @@ What a request gets is chosen by option segments at the start of its path, befor
 a file under --serve-dir:  /opt=value/flag/.../name
   redirect=N     301 to the same path with redirect=N-1 (dropped at 0), N times in a row
   rcode=C        the redirect's status instead of 301 (e.g. 302)
+  plainredirect  one 301 to the same path on this port with the scheme http (a downgrade)
   hop=K          one 301 to listener K (0-based) with the rest of the path
   status=C       answer status C with a short body
   clen=V         Content-Length V instead of the real one; 'none' sends no Content-Length
   lowerclen      spell the length header "content-length: "
+  headclen=V     Content-Length V in the answer to HEAD only (GET tells the real length)
   norange        ignore Range: answer 200 with the whole file
   throttle=B     send the body at B bytes per second
   cut=N          send N body bytes, then close the connection
@@ -68,8 +70,9 @@ def parse_path(path):
     options = {}
     segments = [s for s in path.split("?", 1)[0].split("/") if s != ""]
     kept = []
-    known = {"redirect", "rcode", "hop", "status", "clen", "lowerclen", "norange", "throttle",
-             "cut", "reset", "stall", "silent", "hangup", "splithead", "bighead", "delay", "raw"}
+    known = {"redirect", "rcode", "plainredirect", "hop", "status", "clen", "lowerclen",
+             "headclen", "norange", "throttle", "cut", "reset", "stall", "silent", "hangup",
+             "splithead", "bighead", "delay", "raw"}
     while segments:
         key, _, value = segments[0].partition("=")
         if key not in known:
@@ -214,6 +217,9 @@ class Server:
             rest = [k for k in kept if not k.startswith("hop=")]
             target = self.ports[int(options["hop"])]
             return self.redirect(conn, options, target, rest, name)
+        if "plainredirect" in options:
+            rest = [k for k in kept if k != "plainredirect"]
+            return self.redirect(conn, options, port, rest, name, scheme="http")
         if "redirect" in options and int(options["redirect"]) > 0:
             left = int(options["redirect"]) - 1
             rest = [k if not k.startswith("redirect=") else "redirect=%d" % left for k in kept]
@@ -249,6 +255,8 @@ class Server:
                 code = 206
                 extra.append("Content-Range: bytes %d-%d/%d" % (start, end, size))
         length = end - start + 1 if size else 0
+        if method == "HEAD" and "headclen" in options:
+            options = dict(options, clen=options["headclen"])
         self.send_head(conn, options, code, extra, length)
         if method == "HEAD":
             return True
@@ -270,8 +278,8 @@ class Server:
             result[k.strip().lower()] = v.strip()
         return result
 
-    def redirect(self, conn, options, target_port, segments, name):
-        scheme = "https" if self.tls else "http"
+    def redirect(self, conn, options, target_port, segments, name, scheme=None):
+        scheme = scheme or ("https" if self.tls else "http")
         path = "/".join(segments + [name])
         location = "%s://127.0.0.1:%d/%s" % (scheme, target_port, path)
         code = int(options.get("rcode", "301"))

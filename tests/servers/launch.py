@@ -2,7 +2,7 @@
 """Starts the test servers a test program needs, runs it, and stops the servers by their pid.
 
   launch.py --scratch DIR [--file NAME:SIZE]... [--fault [tls=CERT,KEY]] [--fault-listeners N]
-            [--nginx N] [--nginx-throttle RATE] -- COMMAND...
+            [--nginx N] [--nginx-throttle RATE] [--nginx-tls PKI_DIR] -- COMMAND...
 
 Everything lives under DIR (emptied first): www/ (the files served by every server), the fault
 server's records in fault/, nginx's prefix in nginx/. --file makes a file of SIZE bytes (suffix
@@ -15,6 +15,11 @@ command gets them in its environment:
   RV_MIRROR_PORTS     the nginx mirror ports, comma-separated; the last one is throttled when
                       --nginx-throttle is given (RV_MIRROR_THROTTLED_PORT)
   RV_NGINX_ACCESS_LOG nginx's access log: "status bytes_sent range request" per line
+With --nginx-tls (a folder made by make_test_pki.sh) the mirrors serve HTTPS with the test CA's
+server.pem, and three more nginx servers refuse to be trusted, each for one reason:
+  RV_TLS_SELFSIGNED_PORT  a self-signed certificate
+  RV_TLS_WRONGHOST_PORT   a certificate of the test CA for another host name
+  RV_TLS_EXPIRED_PORT     an expired certificate of the test CA
 Lists in the environment hold no blanks (the Wine harness exports RV_ variables unquoted).
 The exit status is the command's.
 """
@@ -78,13 +83,25 @@ def port_open(port):
         return False
 
 
-def nginx_conf(prefix, www, ports, throttle):
+TLS_REFUSED = ("selfsigned", "wronghost", "expired")
+
+
+def nginx_conf(prefix, www, ports, throttle, pki=None):
+    """With pki, every port serves HTTPS: the mirrors with server.pem, then one port for each
+    certificate of TLS_REFUSED."""
     user = "user root root;\n" if os.geteuid() == 0 else ""
     servers = ""
+    mirrors = len(ports) - (len(TLS_REFUSED) if pki else 0)
     for i, port in enumerate(ports):
-        limit = "    limit_rate %s;\n" % throttle if throttle and i == len(ports) - 1 else ""
-        servers += ("  server {\n    listen 127.0.0.1:%d;\n    root %s;\n%s  }\n"
-                    % (port, www, limit))
+        limit = "    limit_rate %s;\n" % throttle if throttle and i == mirrors - 1 else ""
+        listen = "127.0.0.1:%d" % port
+        if pki:
+            cert = "server" if i < mirrors else TLS_REFUSED[i - mirrors]
+            listen += " ssl"
+            limit += ("    ssl_certificate %s/%s.pem;\n    ssl_certificate_key %s/%s.key;\n"
+                      % (pki, cert, pki, cert))
+        servers += ("  server {\n    listen %s;\n    root %s;\n%s  }\n"
+                    % (listen, www, limit))
     return f"""{user}daemon off;
 master_process on;
 worker_processes 2;
@@ -106,13 +123,15 @@ http {{
 """
 
 
-def start_nginx(prefix, www, count, throttle):
+def start_nginx(prefix, www, count, throttle, pki=None):
     os.makedirs(os.path.join(prefix, "tmp"), exist_ok=True)
+    if pki:
+        count += len(TLS_REFUSED)
     for attempt in range(5):
         ports = free_ports(count)
         conf = os.path.join(prefix, "nginx.conf")
         with open(conf, "w") as f:
-            f.write(nginx_conf(prefix, www, ports, throttle))
+            f.write(nginx_conf(prefix, www, ports, throttle, pki))
         log = open(os.path.join(prefix, "stderr.log"), "ab")
         proc = subprocess.Popen(["nginx", "-p", prefix, "-c", conf, "-e",
                                  os.path.join(prefix, "error.log")],
@@ -148,6 +167,7 @@ def main():
     p.add_argument("--fault-listeners", type=int, default=2)
     p.add_argument("--nginx", type=int, default=0)
     p.add_argument("--nginx-throttle")
+    p.add_argument("--nginx-tls")
     p.add_argument("command", nargs=argparse.REMAINDER)
     args = p.parse_args()
     command = args.command[1:] if args.command[:1] == ["--"] else args.command
@@ -185,8 +205,13 @@ def main():
                        RV_FAULT_RECORD=record, RV_BLACKHOLE_PORT=lines[1].strip())
         if args.nginx:
             prefix = os.path.join(scratch, "nginx")
-            proc, ports = start_nginx(prefix, www, args.nginx, args.nginx_throttle)
+            pki = os.path.abspath(args.nginx_tls) if args.nginx_tls else None
+            proc, ports = start_nginx(prefix, www, args.nginx, args.nginx_throttle, pki)
             procs.append(proc)
+            if pki:
+                for name, port in zip(TLS_REFUSED, ports[args.nginx:]):
+                    env["RV_TLS_%s_PORT" % name.upper()] = str(port)
+                ports = ports[:args.nginx]
             env.update(RV_MIRROR_PORTS=",".join(str(x) for x in ports),
                        RV_NGINX_ACCESS_LOG=os.path.join(prefix, "access.log"))
             if args.nginx_throttle:

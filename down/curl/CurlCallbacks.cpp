@@ -1,0 +1,105 @@
+// The write, progress and SSL-context callbacks of the engine's libcurl transfers.
+#include "down/curl/CurlCallbacks.h"
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <cstdio>
+
+#include <openssl/ssl.h>
+
+#include "down/CurlTask.h"
+#include "down/DownGlobals.h"
+#include "down/DownProgress.h"
+#include "down/curl/CaBundle.h"
+
+namespace {
+
+const DWORD kSpeedPeriodMs = 5000;   // a speed sample (and a message) at most this often
+const DWORD kReportPeriodMs = 4000;  // a message without a new speed sample after this long
+CURLcode PrepareContext(void* sslCtx, bool verbose) {
+  switch (AddCaBundleToContext(static_cast<SSL_CTX*>(sslCtx))) {
+    case CaBundleResult::kNoResource:
+      if (verbose) printf("get CA certificate error\n");
+      return CURLE_FAILED_INIT;
+    case CaBundleResult::kUnusable:
+      return CURLE_ABORTED_BY_CALLBACK;
+    case CaBundleResult::kOk:
+      break;
+  }
+  // No TLS read-ahead: libcurl waits on the socket whenever OpenSSL reports no pending bytes,
+  // and records read ahead into OpenSSL's buffer are not counted as pending, so the end of a
+  // body could sit there unseen until the server closes the connection.
+  return CURLE_OK;
+}
+
+}  // namespace
+
+size_t CurlWriteCallback(char* data, size_t size, size_t count, void* user) {
+  CurlTask* task = static_cast<CurlTask*>(user);
+  if (!task) return static_cast<size_t>(-1);
+  if (!task->fp) {
+    task->fp = fopen(task->pszTempPath, "ab+");
+    if (!task->fp) return static_cast<size_t>(-1);
+  }
+  return fwrite(data, size, count, task->fp) == count ? count : static_cast<size_t>(-1);
+}
+
+void SendCurlProgress(CurlTask* task) {
+  if (task->hWnd) {
+    SendMessageW(task->hWnd, WM_DOWN_PROGRESS, reinterpret_cast<WPARAM>(task), 999);
+  }
+}
+
+int CurlProgressCallback(void* user, curl_off_t, curl_off_t dlNow, curl_off_t, curl_off_t) {
+  CurlTask* task = static_cast<CurlTask*>(user);
+  if (!task) return 0;
+  if (ReadStopFlag(task->pStop)) {
+    if (task->fp) {
+      fclose(task->fp);
+      task->fp = nullptr;
+    }
+    return 1;
+  }
+  long long remote = static_cast<long long>(task->dRemoteSize);
+  long long cur = task->llResumeFrom + dlNow;
+  if (cur > remote) return 0;
+  task->llCurrent = cur;
+
+  DWORD now = GetTickCount();
+  bool sampled = false;
+  if (now - task->dwLastSpeedTick > kSpeedPeriodMs) {
+    task->dSpeed = static_cast<double>(task->llCurrent - task->llLastSpeedBytes) /
+                   static_cast<double>(now - task->dwLastSpeedTick);
+    task->llLastSpeedBytes = task->llCurrent;
+    task->dwLastSpeedTick = now;
+    sampled = true;
+  }
+  bool due = sampled || (task->llCurrent != task->llLastReportBytes &&
+                         now - task->dwLastSpeedTick > kReportPeriodMs);
+  if (!due) return 0;
+
+  task->llLastReportBytes = task->llCurrent;
+  if (remote != 0) {
+    int percent = static_cast<int>(cur * 100 / remote);
+    if (percent != task->nLastPercent) {
+      printf("%s, %lld, %d\n", task->pszTempPath, cur, percent);
+      task->nLastPercent = percent;
+    }
+  }
+  SendCurlProgress(task);
+  return task->dRemoteSize == 0.0 ? 1 : 0;
+}
+
+CURLcode SslCtxFunction(CURL*, void* sslCtx, void*) {
+  if (!sslCtx) {
+    printf("callback parameter sslctx is null\n");
+    return CURLE_ABORTED_BY_CALLBACK;
+  }
+  return PrepareContext(sslCtx, true);
+}
+
+CURLcode SslCtxFunctionQuiet(CURL*, void* sslCtx, void*) {
+  if (!sslCtx) return CURLE_ABORTED_BY_CALLBACK;
+  return PrepareContext(sslCtx, false);
+}

@@ -1,0 +1,11 @@
+// The thread of one libcurl file transfer of a many-file download.
+#pragma once
+
+// Thread procedure; the parameter is the transfer's CurlTask, which the thread alone touches
+// until it ends. Measures the remote file, resumes the temporary file from its length and clears
+// bIncomplete only when the transfer ended without error and the temporary file's length equals
+// the remote size.
+unsigned __stdcall CurlDownThread(void* task);
+
+// The file's 64-bit length, -1 when it cannot be opened for reading.
+long long GetLocalFileLength(const char* path);

@@ -1,0 +1,194 @@
+// Parsing of the URL list and the run of the per-file transfers of a many-file download.
+#include "down/curl/DownNN.h"
+
+#include <process.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "down/DownGlobals.h"
+#include "down/DownLog.h"
+#include "down/RemoteSize.h"
+#include "down/TargetDir.h"
+#include "down/curl/CurlDownThread.h"
+#include "down/net/Url.h"
+#include "helpers/FileHelpers.h"
+
+namespace {
+
+const char kTempSuffix[] = ".kv!";
+const size_t kMaxLine = 2047;   // a URL line and its terminator fit 2048 bytes
+const size_t kMaxPath = 259;    // paths and request URLs fit the 260-byte fields
+const int kUrlProtocolHttps = 3;
+
+// A name that is a file of the folder and nothing else: no parent or other folder, no drive or
+// stream, not empty.
+bool IsPlainFileName(const char* name) {
+  if (!*name || strstr(name, "..") || strchr(name, '\\') || strchr(name, ':')) return false;
+  return strcmp(name, ".") != 0;
+}
+
+int TransferType(const char* name, int started) {
+  if (strcmp(name, "checkdownloadlist.dat") == 0) return 0;
+  if (strcmp(name, "lumora.7z") == 0) return 1;
+  return 2 + started;
+}
+
+// Waits for every handle; the system's wait takes at most MAXIMUM_WAIT_OBJECTS at a time.
+void WaitForAll(const std::vector<HANDLE>& handles) {
+  for (size_t i = 0; i < handles.size(); i += MAXIMUM_WAIT_OBJECTS) {
+    DWORD n = static_cast<DWORD>(std::min<size_t>(MAXIMUM_WAIT_OBJECTS, handles.size() - i));
+    WaitForMultipleObjects(n, handles.data() + i, TRUE, INFINITE);
+  }
+}
+
+// Deletes a final file whose size differs from the remote one. True when it is already whole.
+bool FinalFileIsWhole(const DownFileEntry& entry) {
+  std::string path = std::string(entry.szDir) + entry.szName;
+  HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size;
+  BOOL sized = GetFileSizeEx(file, &size);
+  CloseHandle(file);
+  if (sized && size.QuadPart == entry.llSize) return true;
+  // A failed probe (-1) says nothing about the file: keep it, the transfer replaces it if
+  // it completes.
+  if (entry.llSize != -1) DeleteFileA(path.c_str());
+  return false;
+}
+
+}  // namespace
+
+int CDownNN::Down(char* szUrl, char* szPath, HWND hWnd, int nId, int) {
+  m_progress.nId = nId;
+  int result = 0;
+  bool listOk = true;
+  if (!szUrl || !szPath) {
+    WriteLog("input null\n");
+  } else if (!*szPath) {
+    WriteLog("input szPath error\n");
+  } else {
+    size_t n = strlen(szPath);
+    if (szPath[n - 1] != '\\' && szPath[n - 1] != '/') strcat(szPath, "\\");  // fits: 260 bytes
+    if (!JudgeDir(szPath)) {
+      WriteLog("JudgeDir error\n");
+    } else if (!strstr(szUrl, "\r\n")) {
+      WriteLog("no find \\r\\n\n");
+    } else {
+      const char* rest = szUrl;
+      for (const char* end; listOk && (end = strstr(rest, "\r\n")); rest = end + 2) {
+        listOk = AddLine(rest, end - rest, szPath);
+      }
+      if (listOk && strchr(rest, '/')) listOk = AddLine(rest, strlen(rest), szPath);
+      if (ReadStopFlag(&m_nStop)) m_vecEntries.clear();
+      result = DownFiles(hWnd);
+      // The files before a bad line are fetched, but the list as a whole is not complete.
+      if (!listOk) result = 0;
+    }
+  }
+  SetEvent(m_hDoneEvent);
+  return result;
+}
+
+bool CDownNN::AddLine(const char* text, size_t length, const char* folder) {
+  if (length > kMaxLine) {
+    WriteLog("input szUrl error\n");
+    return false;
+  }
+  std::string line(text, length);
+  size_t slash = line.rfind('/');
+  if (slash == std::string::npos || JudgeProtocol(line.c_str()) != kUrlProtocolHttps) {
+    WriteLog("input szUrl error\n");
+    return false;
+  }
+  std::string name = line.substr(slash + 1);
+  bool fits = strlen(folder) + name.size() + strlen(kTempSuffix) <= kMaxPath;
+  bool unique = true;
+  for (const DownFileEntry& other : m_vecEntries) {
+    if (lstrcmpiA(other.szName, name.c_str()) == 0) unique = false;
+  }
+  if (!fits || !unique || !IsPlainFileName(name.c_str())) {
+    WriteLog("input szUrl error\n");
+    return false;
+  }
+
+  DownFileEntry entry;
+  strcpy(entry.szName, name.c_str());
+  strcpy(entry.szDir, folder);
+  entry.vecUrls.push_back(line);
+  entry.llSize = GetRemoteSize(line.c_str(), &m_nStop);
+  if (SplitHttpUrl(line.c_str(), entry.szHost, &entry.nPort, entry.szUrlPath) != 1 ||
+      strlen("https:/") + strlen(entry.szUrlPath) > kMaxPath) {
+    WriteLog("SplitHttpUrl error\n");
+    return false;
+  }
+  m_vecEntries.push_back(entry);
+  return true;
+}
+
+bool CDownNN::StartTransfer(DownFileEntry& entry, HWND hWnd, int started, HANDLE* thread) {
+  snprintf(entry.szFinalPath, sizeof entry.szFinalPath, "%s%s", entry.szDir, entry.szName);
+  snprintf(entry.szTempPath, sizeof entry.szTempPath, "%s%s", entry.szFinalPath, kTempSuffix);
+  std::string parent = GetParentDirectory(entry.szTempPath);
+  if (!DirectoryExists(parent)) CreateDirectoryPath(parent);
+
+  // Opened and closed at once so that it exists: empty, or with the bytes of an earlier call.
+  HANDLE file = CreateFileA(entry.szTempPath, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    WriteLog("CreateFile error: %d\n", static_cast<int>(GetLastError()));
+    return false;
+  }
+  CloseHandle(file);
+
+  CurlTask* task = new CurlTask();
+  task->pszTempPath = entry.szTempPath;
+  task->pszFinalPath = entry.szFinalPath;
+  snprintf(task->szRequestUrl, sizeof task->szRequestUrl, "https:/%s", entry.szUrlPath);
+  task->hWnd = hWnd;
+  task->bIncomplete = 1;
+  task->pStop = &m_nStop;
+  task->nType = TransferType(entry.szName, started);
+  m_vecTasks.push_back(task);
+  *thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, CurlDownThread, task, 0, nullptr));
+  return true;
+}
+
+int CDownNN::DownFiles(HWND hWnd) {
+  if (m_vecEntries.empty()) {
+    SetEvent(m_hDoneEvent);
+    return 0;
+  }
+  bool allStarted = true;
+  std::vector<HANDLE> threads;
+  for (DownFileEntry& entry : m_vecEntries) {
+    if (FinalFileIsWhole(entry)) continue;
+    HANDLE thread = nullptr;
+    if (!StartTransfer(entry, hWnd, static_cast<int>(m_vecTasks.size()), &thread)) {
+      allStarted = false;
+      break;
+    }
+    if (thread) threads.push_back(thread);  // a task without its thread stays incomplete
+  }
+  WaitForAll(threads);
+  SetEvent(m_hDoneEvent);
+
+  bool complete = allStarted;
+  for (CurlTask* task : m_vecTasks) {
+    if (task->bIncomplete) {
+      complete = false;
+    } else if (!MoveFileExA(task->pszTempPath, task->pszFinalPath, MOVEFILE_REPLACE_EXISTING)) {
+      printf("%s, move to the final name failed: %d\n", task->pszTempPath,
+             static_cast<int>(GetLastError()));
+      complete = false;
+    }
+    delete task;
+  }
+  m_vecTasks.clear();
+  for (HANDLE thread : threads) CloseHandle(thread);
+  return complete ? 1 : 0;
+}

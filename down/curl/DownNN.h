@@ -1,0 +1,24 @@
+// The many-file HTTPS download: every URL of a CRLF-separated list into one folder, one libcurl
+// transfer thread per file, through a ".kv!" temporary file that is resumed and moved when whole.
+#pragma once
+#include <winsock2.h>
+#include <windows.h>
+
+#include "down/DownBase.h"
+
+class CDownNN : public CDownBase {
+ public:
+  // szUrl: https URLs, each followed by CRLF (the last one may lack it when other lines came
+  // before); szPath: the 260-byte folder buffer of the exported call, or null. nElapse is not
+  // used. 1 when every listed file is complete, 0 on bad input or any incomplete file.
+  int Down(char* szUrl, char* szPath, HWND hWnd, int nId, int nElapse);
+  // Starts one transfer per entry whose final file is not already whole, waits for all, moves
+  // the complete ones to their final names. 1 when every entry is complete, else 0.
+  int DownFiles(HWND hWnd);
+
+ private:
+  // Checks and measures one URL line and appends its entry; false (logged) for a bad line.
+  bool AddLine(const char* line, size_t length, const char* folder);
+  // Starts the transfer of one entry; false when its temporary file cannot be created.
+  bool StartTransfer(DownFileEntry& entry, HWND hWnd, int started, HANDLE* thread);
+};

@@ -1,0 +1,76 @@
+// Support of the HTTPS download tests.
+#include "HttpsTestSupport.h"
+
+#include <sstream>
+
+#include "DownTestSupport.h"
+#include "down/DownApi.h"
+#include "helpers/StringConv.h"
+#include "test_paths.h"
+
+namespace downtest {
+
+std::string HttpsUrl(int port, const std::string& path) {
+  return "https://127.0.0.1:" + std::to_string(port) + "/" + path;
+}
+
+int MirrorPort() { return EnvPort("RV_MIRROR_PORTS", 0); }
+int ThrottledPort() { return EnvPort("RV_MIRROR_THROTTLED_PORT"); }
+int FaultPort() { return EnvPort("RV_FAULT_PORT"); }
+
+std::string CrlfList(const std::vector<std::string>& urls) {
+  std::string list;
+  for (const std::string& url : urls) list += url + "\r\n";
+  return list;
+}
+
+std::vector<std::string> AccessLogLines(const std::string& path) {
+  std::istringstream log(rvtest::ReadFileBytes(rvtest::WinPath(Env("RV_NGINX_ACCESS_LOG"))));
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(log, line)) {
+    if (line.find(" /" + path + " ") != std::string::npos) lines.push_back(line);
+  }
+  return lines;
+}
+
+::testing::AssertionResult SameBytes(const std::string& expected, const std::string& actual) {
+  if (expected == actual) return ::testing::AssertionSuccess();
+  size_t at = 0;
+  while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+  return ::testing::AssertionFailure() << "expected " << expected.size() << " bytes, got "
+                                       << actual.size() << ", first difference at " << at;
+}
+
+void HttpsTest::SetUp() {
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  for (char& c : name) {
+    if (c == '/') c = '_';
+  }
+  folder_ = WStringToString(rvtest::FreshDir(name));
+}
+
+int HttpsTest::Down(const std::string& list, HWND hWnd, int id) {
+  return NN_Down_nn(list.c_str(), folder_.c_str(), hWnd, id, 500);
+}
+
+std::string HttpsTest::Target(const std::string& name) const {
+  return rvtest::ReadFileBytes(StringToWString(folder_ + "\\" + name));
+}
+
+bool HttpsTest::TargetExists(const std::string& name) const {
+  return GetFileAttributesA((folder_ + "\\" + name).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void HttpsTest::PutTarget(const std::string& name, const std::string& bytes) const {
+  rvtest::WriteFileBytes(StringToWString(folder_ + "\\" + name), bytes);
+}
+
+std::string HttpsTest::Serve(const std::string& name, size_t size) {
+  std::string bytes = PatternBytes(size, static_cast<unsigned>(std::hash<std::string>()(name)));
+  PutWwwFile(name, bytes);
+  return bytes;
+}
+
+}  // namespace downtest
