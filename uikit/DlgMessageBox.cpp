@@ -46,9 +46,10 @@ BOOL CDlgMessageBox::OnInitDialog() {
   m_btnCancel.MoveWindow(70, 120, 110, 60, TRUE);
   m_btnClose.MoveWindow(335, 5, 16, 16, TRUE);
   // Each button shows the piece of the box's own picture that lies under it.
-  m_btnCancel.SetImages(1064, 1066, 1065, kPngMsgBoxBack, TRUE, 0, 0, FALSE);
-  m_btnConfirm.SetImages(1061, 1063, 1062, kPngMsgBoxBack, TRUE, 0, 0, FALSE);
-  m_btnClose.SetImages(6042, 6081, 6080, kPngMsgBoxBack, TRUE, 0, 0, FALSE);
+  struct Skin { CTButton& button; const unsigned* faces; } skins[] = {
+      {m_btnCancel, kPngBoxCancel}, {m_btnConfirm, kPngBoxConfirm}, {m_btnClose, kPngBoxClose}};
+  for (const Skin& s : skins)
+    s.button.SetImages(s.faces[0], s.faces[1], s.faces[2], kPngMsgBoxBack, TRUE, 0, 0, FALSE);
   return TRUE;
 }
 

@@ -93,7 +93,13 @@ void CTranslucentDialog::OnLButtonDown(UINT flags, CPoint pt) {
 void CTranslucentDialog::OnLButtonUp(UINT flags, CPoint pt) { CDialog::OnLButtonUp(flags, pt); }
 
 void CTranslucentDialog::OnTimer(UINT_PTR id) {
-  if (id == kTranslucentRenderTimer) RenderLayeredWindow();
+  if (id == kTranslucentRenderTimer) {
+    RenderLayeredWindow();
+    if (m_bRaiseCompanion && m_pStandardDlg && m_pStandardDlg->m_hWnd)
+      ::SetWindowPos(m_pStandardDlg->m_hWnd, HWND_TOP, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    m_bRaiseCompanion = false;
+  }
   CDialog::OnTimer(id);
 }
 
@@ -119,6 +125,11 @@ LRESULT CTranslucentDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
     ::SetWindowPos(m_hWnd, HWND_NOTOPMOST, r.left, r.top, w, h, SWP_NOSIZE);
     return 1;
   }
+  case WM_WINDOWPOSCHANGED:
+    // Wine maps the frame's X window above a companion shown before it, although the companion
+    // is above the frame in the window order: the next render puts it back on top.
+    if (reinterpret_cast<WINDOWPOS*>(lParam)->flags & SWP_SHOWWINDOW) m_bRaiseCompanion = true;
+    return CDialog::WindowProc(message, wParam, lParam);
   default:
     return CDialog::WindowProc(message, wParam, lParam);
   }

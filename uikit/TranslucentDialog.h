@@ -42,4 +42,5 @@ protected:
   bool m_bCenterOnCreate = true;
   CStandardDialog* m_pStandardDlg = nullptr;
   std::vector<CRenderItem*> m_renderItems;  // the items are not owned
+  bool m_bRaiseCompanion = false;            // shown since the last render
 };

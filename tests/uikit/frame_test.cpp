@@ -7,6 +7,7 @@
 
 #include "uikit/SkinImages.h"
 #include "uikit/TranslucentDialog.h"
+#include "uikit_test_ids.h"
 #include "uikit_test_support.h"
 
 namespace {

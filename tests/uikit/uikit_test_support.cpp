@@ -78,3 +78,25 @@ Canvas::~Canvas() {
 }
 
 }  // namespace uitest
+
+namespace uitest {
+
+namespace {
+CDialog* g_modal = nullptr;
+void CALLBACK EndHungDialog(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  if (g_modal) g_modal->EndDialog(-99);
+}
+}  // namespace
+
+INT_PTR RunModal(CDialog& dialog, const std::function<void()>& body, UINT limitMs) {
+  CUiThread::Post(body);
+  g_modal = &dialog;
+  UINT_PTR dog = SetTimer(nullptr, 0, limitMs, &EndHungDialog);
+  INT_PTR result = dialog.DoModal();
+  KillTimer(nullptr, dog);
+  g_modal = nullptr;
+  return result;
+}
+
+}  // namespace uitest

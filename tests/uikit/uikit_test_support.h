@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "framework/Afx.h"
-#include "uikit_test_ids.h"
 
 namespace uitest {
 
@@ -34,17 +33,10 @@ private:
 
 }  // namespace uitest
 
-// A dialog from a template whose behaviour a test plugs in.
-class PlainDialog : public CDialog {
-public:
-  explicit PlainDialog(UINT id = IDD_PLAIN, CWnd* parent = nullptr) : CDialog(id, parent) {}
-  std::function<void(CDataExchange*)> onExchange;
-  std::function<bool(UINT id, UINT code)> onCommand;
-  void DoDataExchange(CDataExchange* pDX) override {
-    if (onExchange) onExchange(pDX);
-  }
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
-    if (onCommand && onCommand(LOWORD(wParam), HIWORD(wParam))) return TRUE;
-    return CDialog::OnCommand(wParam, lParam);
-  }
-};
+namespace uitest {
+
+// Runs a dialog modally; body runs inside its loop once it exists and should end it. A dialog
+// still running after limitMs is ended with -99, so a broken test fails instead of hanging.
+INT_PTR RunModal(CDialog& dialog, const std::function<void()>& body, UINT limitMs = 30000);
+
+}  // namespace uitest
