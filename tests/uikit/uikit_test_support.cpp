@@ -91,11 +91,12 @@ void CALLBACK EndHungDialog(HWND, UINT, UINT_PTR id, DWORD) {
 
 INT_PTR RunModal(CDialog& dialog, const std::function<void()>& body, UINT limitMs) {
   CUiThread::Post(body);
+  CDialog* outer = g_modal;  // a dialog run from inside another's loop
   g_modal = &dialog;
   UINT_PTR dog = SetTimer(nullptr, 0, limitMs, &EndHungDialog);
   INT_PTR result = dialog.DoModal();
   KillTimer(nullptr, dog);
-  g_modal = nullptr;
+  g_modal = outer;
   return result;
 }
 
