@@ -11,7 +11,7 @@ DownSegment::DownSegment()
       nSegId(__atomic_add_fetch(&g_nSegmentId, 1, __ATOMIC_RELAXED)), nRecordOffset(0), llStart(0),
       llLength(0), llDone(0), szHost(), szUrlPath(), szUser(), szPassword(), nPort(0),
       pProgress(nullptr), hFile(INVALID_HANDLE_VALUE), nReadSize(0), pfnOnBytes(nullptr),
-      hLog(nullptr), nStartDelay(0), dSpeed(0), dwStartTick(0), llDoneAtStart(0) {
+      hLog(nullptr), pLog(nullptr), nLogIndex(0), nStartDelay(0), dSpeed(0), dwStartTick(0), llDoneAtStart(0) {
   InitializeCriticalSection(&csSpeed);
 }
 

@@ -5,6 +5,7 @@
 
 struct DownFileEntry;
 struct DownProgress;
+struct ResumeLog;
 
 typedef int (*SegmentBytesCallback)(int nBytes, DownProgress* pProgress);
 
@@ -29,6 +30,8 @@ struct DownSegment {
   int nReadSize;            // largest single read
   SegmentBytesCallback pfnOnBytes;
   HANDLE hLog;              // the open resume log; null when the range has no record
+  ResumeLog* pLog;          // the log shared by every range of the download, with hLog
+  int nLogIndex;            // the range's place among the log's records
   int nStartDelay;          // ms the range's thread waits before it connects
   double dSpeed;            // bytes per millisecond, guarded by csSpeed
   CRITICAL_SECTION csSpeed;

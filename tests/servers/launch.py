@@ -14,7 +14,7 @@ command gets them in its environment:
   RV_BLACKHOLE_PORT   a port that accepts no connection and never refuses one either
   RV_MIRROR_PORTS     the nginx mirror ports, comma-separated; the last one is throttled when
                       --nginx-throttle is given (RV_MIRROR_THROTTLED_PORT)
-  RV_NGINX_ACCESS_LOG nginx's access log: "status bytes_sent range request" per line
+  RV_NGINX_ACCESS_LOG nginx's access log: "status bytes_sent range request port" per line
 With --nginx-tls (a folder made by make_test_pki.sh) the mirrors serve HTTPS with the test CA's
 server.pem, and three more nginx servers refuse to be trusted, each for one reason:
   RV_TLS_SELFSIGNED_PORT  a self-signed certificate
@@ -112,7 +112,7 @@ http {{
   default_type application/octet-stream;
   sendfile on;
   keepalive_timeout 5;
-  log_format rv '$status $body_bytes_sent "$http_range" "$request"';
+  log_format rv '$status $body_bytes_sent "$http_range" "$request" $server_port';
   access_log {prefix}/access.log rv;
   client_body_temp_path {prefix}/tmp/body;
   proxy_temp_path {prefix}/tmp/proxy;

@@ -1,0 +1,166 @@
+// One file of a segmented download: its ranges from the resume log or a new layout over the
+// mirrors, the progress timer, and the end of the download.
+#include "down/DownN1.h"
+
+#include "down/DownGlobals.h"
+#include "down/DownLog.h"
+#include "down/DownSegment.h"
+#include "down/ProgressTimer.h"
+#include "down/ResumeLog.h"
+#include "down/net/Url.h"
+
+namespace {
+
+long long ExistingFileSize(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+bool Complete(const DownSegment* r) {
+  return __atomic_load_n(&r->llDone, __ATOMIC_ACQUIRE) == r->llLength;
+}
+
+// The file is never sized in advance; a longer file of an earlier download keeps its tail
+// unless it is cut to the size of this one.
+bool CutToSize(HANDLE file, long long size) {
+  FILE_END_OF_FILE_INFO end;
+  end.EndOfFile.QuadPart = size;
+  return SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end) != 0;
+}
+
+}  // namespace
+
+int CDownN1::DownFile(HWND hWnd, int nElapse) {
+  if (m_vecEntries.empty()) return 0;
+  DownFileEntry& entry = m_vecEntries[0];
+  if (entry.vecUrls.empty() || entry.llSize <= 0) return 0;
+
+  m_progress.llTotal = entry.llSize;
+  std::string outputPath = std::string(entry.szDir) + entry.szName;
+  WriteLog("%s\n", outputPath.c_str());
+  long long fileSize = ExistingFileSize(outputPath);
+  m_hOutput = CreateFileA(outputPath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+  if (m_hOutput == INVALID_HANDLE_VALUE) {
+    WriteLog("CreateFile error: %d\n", static_cast<int>(GetLastError()));
+    return 0;
+  }
+  entry.hFile = m_hOutput;
+
+  long long resumed = ResumeRanges(&entry, outputPath, fileSize);
+  if (resumed < 0 && !LayOutRanges(&entry, outputPath)) return Abandon();
+  PrepareRanges(m_hOutput);
+  if (resumed >= 0) {
+    bool allComplete = true;
+    for (DownSegment* r : m_segments) allComplete = allComplete && Complete(r);
+    if (allComplete) {
+      WriteLog("has down\n");
+      bool cut = CutToSize(m_hOutput, entry.llSize);
+      return Abandon() + (cut ? 1 : 0);
+    }
+    m_progress.nPercent = static_cast<int>(static_cast<double>(resumed) /
+                                           static_cast<double>(entry.llSize) * 100);
+  }
+
+  if (hWnd) {
+    m_timerCtx.hWnd = hWnd;
+    m_progress.bRunning = 1;
+    m_uTimer = StartProgressTimer(&m_timerCtx, nElapse);
+    if (!m_uTimer) return Abandon();
+  }
+  return Finish(outputPath);
+}
+
+// The ranges of an earlier, interrupted download of this file, when its log fits: their bytes
+// count as done. -1 without a usable log.
+long long CDownN1::ResumeRanges(DownFileEntry* entry, const std::string& outputPath,
+                                long long fileSize) {
+  if (!loadlog(outputPath.c_str(), entry->llSize, fileSize, &m_segments)) return -1;
+  long long resumed = 0;
+  for (DownSegment* r : m_segments) resumed += r->llDone;
+  EnterCriticalSection(&m_progress.lock);
+  m_progress.llDone += resumed;
+  LeaveCriticalSection(&m_progress.lock);
+  return resumed;
+}
+
+// One range per mirror that splits: range i of k starts at i * (size / k), the last one takes
+// the rest. Writes the new log. False when no mirror could be split.
+bool CDownN1::LayOutRanges(DownFileEntry* entry, const std::string& outputPath) {
+  for (const std::string& url : entry->vecUrls) {
+    int protocol = JudgeProtocol(url.c_str());
+    bool split = false;
+    if (protocol == 1) {
+      split = SplitHttpUrl(url.c_str(), entry->szHost, &entry->nPort, entry->szUrlPath) == 1;
+    } else if (protocol == 2) {
+      split = SplitFtpUrl(url.c_str(), entry->szHost, &entry->nPort, entry->szUrlPath,
+                          entry->szUser, entry->szPassword) == 0;
+    }
+    if (!split) {
+      WriteLog("SplitUrl error: %s", url.c_str());
+      continue;
+    }
+    DownSegment* r = new DownSegment(*entry, &m_progress, m_nReadSize, AddProgressBytes);
+    r->nProtocol = protocol;
+    m_segments.push_back(r);
+  }
+  if (m_segments.empty()) return false;
+  long long count = static_cast<long long>(m_segments.size());
+  long long piece = entry->llSize / count;
+  for (long long i = 0; i < count; ++i) {
+    m_segments[i]->llStart = i * piece;
+    m_segments[i]->llLength = i == count - 1 ? entry->llSize - i * piece : piece;
+  }
+  createlog(outputPath.c_str(), m_segments);
+  return true;
+}
+
+// Hands every range the download's shared parts: stop flag, progress, output file, counter.
+void CDownN1::PrepareRanges(HANDLE output) {
+  m_nSegCount = static_cast<int>(m_segments.size());
+  for (DownSegment* r : m_segments) {
+    r->pObjStop = &m_nStop;
+    r->pProgress = &m_progress;
+    r->hFile = output;
+    r->pfnOnBytes = AddProgressBytes;
+    r->llDoneAtStart = r->llDone;
+  }
+}
+
+// Ends a download before any range ran: the log stays for the next call. Always 0.
+int CDownN1::Abandon() {
+  closelog(m_segments);
+  FreeRanges();
+  CloseHandle(m_hOutput);
+  m_hOutput = INVALID_HANDLE_VALUE;
+  return 0;
+}
+
+// Runs the ranges, then ends the download: releases the idle threads, closes the log (deleted
+// once the file is complete), sends the final message and closes the file.
+int CDownN1::Finish(const std::string& outputPath) {
+  RunRanges();
+  SetEvent(m_hDoneEvent);
+  WaitForAllRanges();
+  closelog(m_segments);
+  bool complete = !m_segments.empty();
+  for (DownSegment* r : m_segments) complete = complete && Complete(r);
+  FreeRanges();
+  complete = complete && CutToSize(m_hOutput, m_progress.llTotal);
+  if (complete) DeleteFileA((outputPath + ".dat").c_str());
+  if (m_uTimer) {
+    StopProgressTimer(m_uTimer);
+    m_uTimer = 0;
+    SendFinalProgress(&m_timerCtx, complete);
+  }
+  CloseHandle(m_hOutput);
+  m_hOutput = INVALID_HANDLE_VALUE;
+  WriteLog("quit\n");
+  return complete ? 1 : 0;
+}
+
+void CDownN1::FreeRanges() {
+  for (DownSegment* r : m_segments) delete r;
+  m_segments.clear();
+}
