@@ -1,0 +1,119 @@
+// Benchmark program of bench.https (run by bench_https.py): NN_Down_nn against a minimal libcurl
+// loop of the same build, on one large file and on many files at once, from local nginx over
+// HTTPS. Prints "BENCH <name> <seconds> <bytes>" per contender.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <curl/curl.h>
+
+#include "DownTestSupport.h"
+#include "down/DownApi.h"
+#include "helpers/StringConv.h"
+#include "test_paths.h"
+
+using namespace downtest;
+
+namespace {
+
+std::string Url(const std::string& name) {
+  return "https://127.0.0.1:" + std::to_string(EnvPort("RV_MIRROR_PORTS")) + "/" + name;
+}
+
+std::string OutDir(const std::string& contender) {
+  return WStringToString(rvtest::FreshDir(contender));
+}
+
+size_t WriteToFile(char* data, size_t size, size_t count, void* file) {
+  return fwrite(data, size, count, static_cast<FILE*>(file));
+}
+
+// What any program of this build would write first: one easy handle, one file, the defaults.
+bool MinimalLoop(const std::string& url, const std::string& path, const std::string& caFile) {
+  FILE* file = fopen(path.c_str(), "wb");
+  if (!file) return false;
+  CURL* curl = curl_easy_init();
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToFile);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
+  CURLcode rc = curl_easy_perform(curl);
+  curl_easy_cleanup(curl);
+  fclose(file);
+  return rc == CURLE_OK;
+}
+
+long long FolderBytes(const std::string& folder) {
+  long long total = 0;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      total += (static_cast<long long>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+    }
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return total;
+}
+
+void Report(const char* name, const Stopwatch& watch, const std::string& folder) {
+  printf("BENCH %s %.3f %lld\n", name, watch.Ms() / 1000.0, FolderBytes(folder));
+  fflush(stdout);
+}
+
+// Removes a contender's output so the next one starts on an equally empty disk.
+void Clear(const std::string& folder) { rvtest::FreshDir(folder); }
+
+}  // namespace
+
+int main() {
+  curl_global_init(CURL_GLOBAL_ALL);
+  std::string caFile = WStringToString(rvtest::WinPath(Env("RV_BENCH_CA")));
+  int files = atoi(Env("RV_BENCH_FILES").c_str());
+
+  std::string out = OutDir("nn_one");
+  Stopwatch watch;
+  int result = NN_Down_nn((Url("big.bin") + "\r\n").c_str(), out.c_str(), nullptr, 1, 500);
+  Report("nn_one", watch, out);
+  Clear("nn_one");
+  if (result != 1) return 1;
+
+  out = OutDir("loop_one");
+  watch = Stopwatch();
+  bool ok = MinimalLoop(Url("big.bin"), out + "\\big.bin", caFile);
+  Report("loop_one", watch, out);
+  Clear("loop_one");
+  if (!ok) return 1;
+
+  std::string list;
+  for (int i = 0; i < files; ++i) list += Url("m" + std::to_string(i) + ".bin") + "\r\n";
+  out = OutDir("nn_many");
+  watch = Stopwatch();
+  result = NN_Down_nn(list.c_str(), out.c_str(), nullptr, 2, 500);
+  Report("nn_many", watch, out);
+  Clear("nn_many");
+  if (result != 1) return 1;
+
+  out = OutDir("loop_many");
+  std::vector<std::thread> threads;
+  std::vector<char> oks(files, 0);
+  watch = Stopwatch();
+  for (int i = 0; i < files; ++i) {
+    threads.emplace_back([&, i] {
+      std::string name = "m" + std::to_string(i) + ".bin";
+      oks[i] = MinimalLoop(Url(name), out + "\\" + name, caFile);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  Report("loop_many", watch, out);
+  Clear("loop_many");
+  for (char one : oks) {
+    if (!one) return 1;
+  }
+  return 0;
+}
