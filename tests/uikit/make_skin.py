@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Test artwork for the widget kit: PNG and GIF files plus a resource script that embeds them.
+"""Test artwork for the widget kit: PNG and GIF files (the GIFs by ImageMagick) plus a resource
+script that embeds them.
 
 The pictures are simple on purpose: every pixel's colour follows a formula that the screenshot
 checks reuse (import this module), so a test can tell which picture, and which piece of it, a
@@ -7,6 +8,7 @@ control shows. Usage: make_skin.py OUTDIR
 """
 import os
 import struct
+import subprocess
 import sys
 import zlib
 
@@ -55,35 +57,13 @@ def write_png(path, w, h, pixel):
         f.write(chunk(b"IEND", b""))
 
 
-def write_gif(path, w, h, frames):
-    """frames: list of (delay in 1/100 s, palette index function (x, y) -> 0..127).
-    A 128-colour palette; codes are written 8 bits wide with a clear code every 100 pixels, so
-    no compression table ever grows past 8-bit codes."""
-    palette = bytearray()
-    for i in range(128):
-        palette.extend(((i * 37) % 256, (i * 91) % 256, (i * 53 + 40) % 256))
-    out = bytearray(b"GIF89a")
-    out += struct.pack("<HHBBB", w, h, 0x80 | 0x70 | 6, 0, 0)  # global table of 2^(6+1)
-    out += palette
-    out += b"\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00"      # loop forever
-    for delay, index in frames:
-        out += b"\x21\xf9\x04" + struct.pack("<BHBB", 0x04, delay, 0, 0)
-        out += b"\x2c" + struct.pack("<HHHHB", 0, 0, w, h, 0)
-        out.append(7)  # minimum code size: clear 128, end 129
-        codes = bytearray()
-        pixels = [index(x, y) for y in range(h) for x in range(w)]
-        for i in range(0, len(pixels), 100):
-            codes.append(128)
-            codes.extend(pixels[i:i + 100])
-        codes.append(129)
-        for i in range(0, len(codes), 255):
-            block = codes[i:i + 255]
-            out.append(len(block))
-            out += block
-        out.append(0)
-    out += b"\x3b"
-    with open(path, "wb") as f:
-        f.write(out)
+def write_gif(path, w, h, delays):
+    """An animated GIF made by ImageMagick: one flat frame per delay (in 1/100 s), each of its
+    own colour, looping forever."""
+    args = ["convert", "-size", "%dx%d" % (w, h)]
+    for k, delay in enumerate(delays):
+        args += ["-delay", str(delay), "xc:rgb(%d,%d,%d)" % ((k * 37) % 256, (k * 91) % 256, (k * 53 + 40) % 256)]
+    subprocess.run(args + ["-loop", "0", path], check=True)
 
 
 def face(w, h, colour):
@@ -139,8 +119,7 @@ def main(out):
     gifs = {}
     for rid, (w, h, delays) in GIFS.items():
         name = "gif%d.gif" % rid
-        frames = [(d, (lambda k: lambda x, y: (k * 8 + (x + y) % 8) % 128)(k)) for k, d in enumerate(delays)]
-        write_gif(os.path.join(out, name), w, h, frames)
+        write_gif(os.path.join(out, name), w, h, delays)
         gifs[rid] = name
     with open(os.path.join(out, "skin_test.rc"), "w") as f:
         f.write("// Test artwork, written by make_skin.py\n")
