@@ -1,0 +1,52 @@
+#!/usr/bin/env python3
+"""Checks the product executable: the engine's four C functions are exported by name at
+ordinals 1 to 4, and no CA file or folder of the build machine is compiled in (the program
+trusts only its embedded bundle).
+
+usage: check_exports.py OBJDUMP EXE
+"""
+import re
+import subprocess
+import sys
+
+EXPECTED = {"NN_Down_n1": 1, "NN_Down_nn": 2, "NN_Stop": 3, "New_Stop": 4}
+# Where Linux systems and OpenSSL or curl builds keep trusted certificates.
+CA_PATH = re.compile(r"/etc/(ssl|pki)|/usr/(local/)?(lib/|share/)?(ssl|ca-certificates)/|"
+                     r"ca-certificates\.crt|ca-bundle\.crt|cacert\.pem|curl-ca-bundle")
+
+
+def exports(objdump, exe):
+    text = subprocess.run([objdump, "-p", exe], check=True, capture_output=True,
+                          text=True).stdout
+    base = re.search(r"Ordinal Base (\d+)", text)
+    if not base or "[Ordinal/Name Pointer] Table" not in text:
+        return {}
+    base = int(base.group(1))
+    table = text.split("[Ordinal/Name Pointer] Table", 1)[1]
+    found = {}
+    for index, name in re.findall(r"^\s*\[\s*(\d+)\]\s+(\S+)\s*$", table, re.M):
+        found[name] = int(index) + base
+    return found
+
+
+def main():
+    objdump, exe = sys.argv[1], sys.argv[2]
+    failures = []
+    found = exports(objdump, exe)
+    if found != EXPECTED:
+        failures.append("exports %s, expected %s" % (sorted(found.items(), key=lambda x: x[1]),
+                                                    sorted(EXPECTED.items(), key=lambda x: x[1])))
+    strings = subprocess.run(["strings", "-a", exe], check=True, capture_output=True,
+                             text=True, errors="replace").stdout.splitlines()
+    for line in strings:
+        if CA_PATH.search(line):
+            failures.append("a CA path of the build machine: " + line)
+    for failure in failures:
+        print(failure)
+    if not failures:
+        print("exports at ordinals 1-4, no CA path compiled in")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
