@@ -1,6 +1,6 @@
 // The range threads of a segmented download and the loop that restarts failed ranges and lets
 // finished ones take over slow ones, until every range is complete, a stop is raised, or no
-// range has brought a byte for many rounds.
+// range can be served any more.
 #include "down/DownN1.h"
 
 #include <process.h>
@@ -16,8 +16,8 @@
 
 namespace {
 
-// Restarts of every unfinished range in a row without a single byte after which the download
-// gives up: no mirror can serve it.
+// Attempts of a range in a row without a single byte after which its mirror is given up: the
+// range waits, without a thread, for a finished range to take it over.
 const int kMaxFruitlessRounds = 10;
 const DWORD kWaitChunk = MAXIMUM_WAIT_OBJECTS;
 
@@ -74,7 +74,8 @@ void CDownN1::RunRanges() {
   }
 
   int restarts = 0;
-  while (finished < count && !ReadStopFlag(&m_nStop) && restarts < INT_MAX) {
+  size_t parked = 0;  // ranges whose mirror was given up
+  while (finished + parked < count && !ReadStopFlag(&m_nStop) && restarts < INT_MAX) {
     Sleep(DownScaledMs(100));
     WaitForAnyRange();
     for (size_t i = 0; i < count; ++i) {
@@ -86,6 +87,10 @@ void CDownN1::RunRanges() {
       if (!Complete(r)) {
         m_fruitless[i] = r->llDone > m_doneAtRun[i] ? 0 : m_fruitless[i] + 1;
         r->SetSpeed(0);  // not transferring: a finished range may take it over
+        if (m_fruitless[i] >= kMaxFruitlessRounds && Transfers(r)) {
+          ++parked;
+          continue;
+        }
         r->nStartDelay = r->nProtocol == 2 ? 10000 : 5000;
         if (!StartRange(i)) ++finished;
         ++restarts;
@@ -94,22 +99,15 @@ void CDownN1::RunRanges() {
       int slow = FindSlowSegment(r, m_segments);
       WriteLog("re: %d", slow);
       if (slow >= 0) {
+        if (!m_phThreads[slow]) --parked;  // a parked range goes on with this mirror
         TakeOver(i, static_cast<size_t>(slow));
         Sleep(DownScaledMs(5000));
       }
       StartIdle(i);
       ++finished;
     }
-    bool anyHope = false;
-    for (size_t i = 0; i < count; ++i) {
-      DownSegment* r = m_segments[i];
-      anyHope = anyHope || (Transfers(r) && !Complete(r) && m_fruitless[i] < kMaxFruitlessRounds);
-    }
-    if (!anyHope && finished < count) {
-      WriteLog("no mirror serves the file\n");
-      break;
-    }
   }
+  if (parked > 0 && finished + parked == count) WriteLog("no mirror serves the file\n");
 }
 
 // The finished range's mirror continues the slow range from the bytes it already has.

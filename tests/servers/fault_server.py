@@ -22,6 +22,9 @@ a file under --serve-dir:  /opt=value/flag/.../name
   cut=N          send N body bytes, then close the connection
   reset=N        send N body bytes, then reset the connection
   stall=N        send N body bytes, then send nothing more (until --stall-max seconds pass)
+  die=N          answer a range request with N body bytes, then close the connection and stop
+                 listening on that port for good (later connections are refused): a mirror that
+                 dies mid-range (requests without Range are served as usual)
   silent         read the request and never answer (until --stall-max seconds pass)
   hangup         close the connection without answering
   splithead      send the head in two pieces 200 ms apart
@@ -71,7 +74,7 @@ def parse_path(path):
     segments = [s for s in path.split("?", 1)[0].split("/") if s != ""]
     kept = []
     known = {"redirect", "rcode", "plainredirect", "hop", "status", "clen", "lowerclen",
-             "headclen", "norange", "throttle", "cut", "reset", "stall", "silent", "hangup",
+             "headclen", "norange", "throttle", "cut", "reset", "stall", "die", "silent", "hangup",
              "splithead", "bighead", "delay", "raw"}
     while segments:
         key, _, value = segments[0].partition("=")
@@ -141,6 +144,14 @@ class Server:
             except OSError:
                 return
             threading.Thread(target=self.handle, args=(conn, port), daemon=True).start()
+
+    def stop_listening(self, port):
+        listener = self.listeners[self.ports.index(port)]
+        try:
+            listener.shutdown(socket.SHUT_RDWR)  # wakes its accept loop; connections are refused
+        except OSError:
+            pass
+        listener.close()
 
     # ---- one connection ----
     def handle(self, conn, port):
@@ -260,7 +271,9 @@ class Server:
         self.send_head(conn, options, code, extra, length)
         if method == "HEAD":
             return True
-        return self.send_body(conn, options, file_path, start, length)
+        if "die" in options and code != 206:
+            options = dict((k, v) for k, v in options.items() if k != "die")
+        return self.send_body(conn, options, file_path, start, length, port)
 
     def file_path(self, name):
         root = os.path.realpath(self.args.serve_dir)
@@ -310,9 +323,9 @@ class Server:
         else:
             conn.sendall(head)
 
-    def send_body(self, conn, options, file_path, start, length):
+    def send_body(self, conn, options, file_path, start, length, port):
         limit = length
-        for key in ("cut", "reset", "stall"):
+        for key in ("cut", "reset", "stall", "die"):
             if key in options:
                 limit = min(length, int(options[key]))
         rate = int(options["throttle"]) if "throttle" in options else 0
@@ -335,6 +348,9 @@ class Server:
             return False
         if "stall" in options:
             self.stopping.wait(self.args.stall_max)
+            return False
+        if "die" in options:
+            self.stop_listening(port)
             return False
         # A length of our own choosing leaves the client nothing to read the end by: close.
         if "cut" in options or "clen" in options:

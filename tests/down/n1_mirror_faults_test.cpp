@@ -1,0 +1,134 @@
+// Mirrors that misbehave during a segmented download: one ignores Range, one dies mid-range,
+// one reports another size, one redirects, and a list that no mirror can serve.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DownTestSupport.h"
+#include "N1TestSupport.h"
+#include "down/DownApi.h"
+#include "helpers/FileHelpers.h"
+#include "helpers/StringConv.h"
+#include "test_paths.h"
+
+using namespace downtest;
+
+namespace {
+
+std::string FaultUrl(int listener, const std::string& path) {
+  return LocalUrl(EnvPort("RV_FAULT_PORTS", listener), path);
+}
+
+std::string NginxUrl(int mirror, const std::string& name) {
+  return LocalUrl(MirrorPorts()[mirror], name);
+}
+
+class MirrorFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    name_ = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    file_ = name_ + ".bin";
+    dir_ = rvtest::FreshDir(name_);
+  }
+  // A file of `size` bytes on every server.
+  void Serve(size_t size) { PutWwwFile(file_, PatternBytes(size, static_cast<unsigned>(size))); }
+  int Down(const std::vector<std::string>& urls) {
+    return NN_Down_n1(MirrorList(urls).c_str(), WStringToString(dir_).c_str(), nullptr, 1, 500);
+  }
+  std::wstring Output() const { return dir_ + L"\\" + StringToWString(file_); }
+  bool Intact() const { return Sha256OfFile(Output()) == WwwSha256(file_); }
+  // Requests that the fault server received with a Range header for this path.
+  int RangeRequests(const std::string& path) const {
+    int n = 0;
+    for (const std::string& raw : RecordedRequests(path)) n += raw.find("\r\nRange: bytes=") != std::string::npos;
+    return n;
+  }
+
+  std::string name_;
+  std::string file_;
+  std::wstring dir_;
+};
+
+}  // namespace
+
+TEST_F(MirrorFaults, MirrorIgnoringRangeIsRefusedAndItsRangeTakenOver) {
+  TimeScale scale(10);
+  LogCapture log;
+  const size_t size = 6 << 20;
+  Serve(size);
+  std::string path = "/norange/" + file_;
+  ASSERT_EQ(1, Down({NginxUrl(0, file_), NginxUrl(1, file_), FaultUrl(0, path.substr(1))}));
+  EXPECT_TRUE(Intact());
+  EXPECT_GE(log.Count("http ack fail"), 1);
+  EXPECT_GE(RangeRequests(path), 1);
+  EXPECT_TRUE(log.Contains("re: 2"));
+}
+
+TEST_F(MirrorFaults, MirrorDyingMidRangeIsTakenOver) {
+  TimeScale scale(10);
+  LogCapture log;
+  const size_t size = 6 << 20;
+  Serve(size);
+  std::string path = "/die=300000/" + file_;
+  ASSERT_EQ(1, Down({NginxUrl(0, file_), NginxUrl(1, file_), FaultUrl(2, path.substr(1))}));
+  EXPECT_TRUE(Intact());
+  EXPECT_EQ(1, RangeRequests(path));  // then the port was gone
+  EXPECT_TRUE(log.Contains("conn fail"));
+  EXPECT_TRUE(log.Contains("re: 2"));
+  // An nginx mirror went on from where the dead one had stopped.
+  const long long third = size / 3;
+  bool continued = false;
+  for (const MirrorRequest& r : MirrorRequests()) {
+    continued = continued || (r.request.find(file_) != std::string::npos &&
+                              r.first() >= 2 * third + 300000 && r.last() == size - 1);
+  }
+  EXPECT_TRUE(continued);
+}
+
+TEST_F(MirrorFaults, MirrorOfAnotherSizeGetsNoRange) {
+  LogCapture log;
+  const size_t size = 3 << 20;
+  Serve(size);
+  std::string other = FaultUrl(0, "clen=123/" + file_);
+  ASSERT_EQ(1, Down({NginxUrl(0, file_), other, NginxUrl(1, file_)}));
+  EXPECT_TRUE(Intact());
+  EXPECT_EQ(1, log.Count("size equal fail: " + other));
+  EXPECT_EQ(0, RangeRequests("/clen=123/" + file_));
+  // Two ranges, one per remaining mirror.
+  int halves = 0;
+  for (const MirrorRequest& r : MirrorRequests()) {
+    if (r.request.find(file_) == std::string::npos || r.first() < 0) continue;
+    halves += (r.port == MirrorPorts()[0] && r.first() == 0 && r.last() == size / 2 - 1) ||
+              (r.port == MirrorPorts()[1] && r.first() == size / 2 && r.last() == size - 1);
+  }
+  EXPECT_EQ(2, halves);
+}
+
+TEST_F(MirrorFaults, RedirectMovesTheRangeForEveryLaterRequest) {
+  TimeScale scale(5);
+  LogCapture log;
+  const size_t size = 1200000;
+  Serve(size);
+  // Listener 0 sends the range on to listener 1, which closes after 400000 bytes each time.
+  std::string first = "/hop=1/cut=400000/" + file_;
+  ASSERT_EQ(1, Down({FaultUrl(0, first.substr(1))}));
+  EXPECT_TRUE(Intact());
+  EXPECT_EQ(1, RangeRequests(first));
+  EXPECT_EQ(3, RangeRequests("/cut=400000/" + file_));
+  EXPECT_GE(log.Count("Jmp\n"), 2);  // the size probe's and the range's
+}
+
+TEST_F(MirrorFaults, ListNoMirrorCanServeEndsAfterBoundedRounds) {
+  TimeScale scale(2);
+  LogCapture log;
+  Serve(100000);
+  ASSERT_EQ(0, Down({FaultUrl(0, "norange/" + file_)}));
+  EXPECT_EQ(1, log.Count("no mirror serves the file\n"));
+  EXPECT_EQ(10, log.Count("http ack fail"));
+  // The log stays for a later call; nothing was taken as done.
+  std::vector<LoggedRange> ranges = ReadResumeLog(Output() + L".dat");
+  ASSERT_EQ(1u, ranges.size());
+  EXPECT_EQ(0, ranges[0].done);
+  EXPECT_EQ(100000, ranges[0].length);
+}
