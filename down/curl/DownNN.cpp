@@ -23,6 +23,9 @@ const char kTempSuffix[] = ".kv!";
 const size_t kMaxLine = 2047;   // a URL line and its terminator fit 2048 bytes
 const size_t kMaxPath = 259;    // paths and request URLs fit the 260-byte fields
 const int kUrlProtocolHttps = 3;
+// Address space reserved for each transfer thread's stack. A list may hold hundreds of files,
+// all transferred at once in a 32-bit process: the linker's default of 2 MB would exhaust it.
+const unsigned kTransferStackBytes = 256 * 1024;
 
 // A name that is a file of the folder and nothing else: no parent or other folder, no drive or
 // stream, not empty.
@@ -154,7 +157,9 @@ bool CDownNN::StartTransfer(DownFileEntry& entry, HWND hWnd, int started, HANDLE
   task->pStop = &m_nStop;
   task->nType = TransferType(entry.szName, started);
   m_vecTasks.push_back(task);
-  *thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, CurlDownThread, task, 0, nullptr));
+  *thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, kTransferStackBytes, CurlDownThread,
+                                                    task, STACK_SIZE_PARAM_IS_A_RESERVATION,
+                                                    nullptr));
   return true;
 }
 
@@ -177,9 +182,11 @@ int CDownNN::DownFiles(HWND hWnd) {
   WaitForAll(threads);
   SetEvent(m_hDoneEvent);
 
+  // After a temporary file could not be made, the files of the started transfers stay as they
+  // are, complete or not: the next call moves or resumes them.
   bool complete = allStarted;
   for (CurlTask* task : m_vecTasks) {
-    if (task->bIncomplete) {
+    if (task->bIncomplete || !allStarted) {
       complete = false;
     } else if (!MoveFileExA(task->pszTempPath, task->pszFinalPath, MOVEFILE_REPLACE_EXISTING)) {
       printf("%s, move to the final name failed: %d\n", task->pszTempPath,

@@ -11,11 +11,10 @@ namespace {
 
 const long kHttpOk = 200;
 
-double ProbeHttpsSize(const char* url, curl_ssl_ctx_callback sslCtxFunction, double noHandle,
-                      bool printFailure) {
+double ProbeHttpsSize(const char* url, curl_ssl_ctx_callback sslCtxFunction, bool printFailure) {
   if (!EnsureCurlGlobal()) return -1.0;
   CURL* handle = OpenSecureHandle(url, sslCtxFunction);
-  if (!handle) return noHandle;
+  if (!handle) return -1.0;
   curl_easy_setopt(handle, CURLOPT_HEADER, 0L);
   curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
   double size = -1.0;
@@ -37,9 +36,10 @@ double ProbeHttpsSize(const char* url, curl_ssl_ctx_callback sslCtxFunction, dou
 }  // namespace
 
 double GetHttpsFileSize(const char* url) {
-  return ProbeHttpsSize(url, SslCtxFunctionQuiet, -1.0, false);
+  return ProbeHttpsSize(url, SslCtxFunctionQuiet, false);
 }
 
 double QueryRemoteSize(const char* url) {
-  return ProbeHttpsSize(url, SslCtxFunction, 0.0, true);
+  // Without a handle nothing was measured: a size of 0 would let an empty file pass as whole.
+  return ProbeHttpsSize(url, SslCtxFunction, true);
 }

@@ -5,6 +5,6 @@
 // Size of an https file from a HEAD request that must answer 200 (after at most a few https
 // redirects); -1.0 when no size was obtained, nothing printed.
 double GetHttpsFileSize(const char* url);
-// The same probe for a transfer thread: 0.0 without an easy handle, -1.0 on failure, with the
+// The same probe for a transfer thread: -1.0 on failure (also without an easy handle), with the
 // libcurl error printed to the standard error stream.
 double QueryRemoteSize(const char* url);

@@ -62,11 +62,11 @@ def main():
             sys.exit("bench.https: %s wrote %d bytes, expected %d" % (key, size, expected))
 
     rate = dict((k, v[1] / 1e6 / v[0]) for k, v in figures.items())
-    print("bench.https: local nginx over HTTPS (TLS with the test CA), one run each")
+    print("bench.https: local nginx over HTTPS (TLS with the test CA), one run each; MB = 10^6 bytes")
     print("%-44s %9s %9s %10s %12s" % ("", "seconds", "MB/s", "vs loop", "vs native"))
-    for title, suffix, size in (("one file of %.0f MB" % (one / 1e6), "_one", one),
-                                ("%d files of %.0f MB at once, aggregate" % (files, many / files / 1e6),
-                                 "_many", many)):
+    for title, suffix in (("one file of %.0f MiB" % (one / 2**20), "_one"),
+                          ("%d files of %.0f MiB at once, aggregate" % (files, many / files / 2**20),
+                           "_many")):
         print(title)
         for label, key in (("  NN_Down_nn under Wine", "nn"),
                            ("  minimal libcurl loop under Wine", "loop"),

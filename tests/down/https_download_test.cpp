@@ -103,6 +103,14 @@ TEST_F(HttpsDownload, WholeFinalFileIsNotFetchedAgain) {
   }
 }
 
+TEST_F(HttpsDownload, EmptyRemoteFileArrivesEmpty) {
+  Serve("empty.bin", 0);
+  EXPECT_EQ(1, Down(HttpsUrl(MirrorPort(), "empty.bin") + "\r\n"));
+  EXPECT_TRUE(TargetExists("empty.bin"));
+  EXPECT_EQ("", Target("empty.bin"));
+  EXPECT_FALSE(TargetExists("empty.bin.kv!"));
+}
+
 TEST_F(HttpsDownload, FinalFileOfAnotherSizeIsReplaced) {
   std::string bytes = Serve("other.bin", 7000);
   PutTarget("other.bin", std::string(12000, 'x'));

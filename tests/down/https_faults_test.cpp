@@ -140,6 +140,28 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"longpath", "https://127.0.0.1:PORT/" + std::string(240, 'b')}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A temporary file that cannot be made ends the list there: the transfers already started
+// finish and keep their temporary files, the later lines wait for the next call.
+TEST_F(HttpsTest, TemporaryFileThatCannotBeMadeEndsTheCall) {
+  std::vector<std::string> names = {"before.bin", "blocked.bin", "after.bin"}, bytes, urls;
+  for (const std::string& name : names) {
+    bytes.push_back(Serve(name, 20000));
+    urls.push_back(HttpsUrl(MirrorPort(), name));
+  }
+  std::string blocker = Folder() + "\\blocked.bin.kv!";
+  ASSERT_TRUE(CreateDirectoryA(blocker.c_str(), nullptr));
+  LogCapture log;
+  EXPECT_EQ(0, Down(CrlfList(urls)));
+  EXPECT_TRUE(log.Contains("CreateFile error: "));
+  EXPECT_TRUE(SameBytes(bytes[0], Target("before.bin.kv!")));
+  EXPECT_FALSE(TargetExists("before.bin"));
+  EXPECT_FALSE(TargetExists("after.bin.kv!"));
+
+  ASSERT_TRUE(RemoveDirectoryA(blocker.c_str()));
+  EXPECT_EQ(1, Down(CrlfList(urls)));
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_TRUE(SameBytes(bytes[i], Target(names[i])));
+}
+
 TEST_F(HttpsTest, FolderThatDoesNotFitIsRefused) {
   std::string folder = Folder() + "\\" + std::string(300 - Folder().size(), 'd');
   EXPECT_EQ(0, NN_Down_nn((HttpsUrl(MirrorPort(), "x.bin") + "\r\n").c_str(), folder.c_str(),
