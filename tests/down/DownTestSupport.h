@@ -35,13 +35,19 @@ class LogCapture {
   void Clear();
 };
 
-// Milliseconds measured around a call.
+// Milliseconds measured around a call (the performance counter: the tick count is too coarse
+// for the 100 ms waits of the stop calls).
 class Stopwatch {
  public:
-  Stopwatch() : start_(GetTickCount64()) {}
-  ULONGLONG Ms() const { return GetTickCount64() - start_; }
+  Stopwatch() { QueryPerformanceCounter(&start_); }
+  ULONGLONG Ms() const {
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<ULONGLONG>((now.QuadPart - start_.QuadPart) * 1000 / frequency.QuadPart);
+  }
  private:
-  ULONGLONG start_;
+  LARGE_INTEGER start_;
 };
 
 // Sets the engine's time scale for the life of the object and puts 100 back afterwards.

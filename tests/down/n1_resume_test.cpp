@@ -1,0 +1,122 @@
+// A segmented download whose process is ended mid-way, run again: it resumes from its log,
+// asks the mirrors for exactly what the log says is missing and ends byte-identical.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DownTestSupport.h"
+#include "N1TestSupport.h"
+#include "down/DownApi.h"
+#include "helpers/FileHelpers.h"
+#include "helpers/StringConv.h"
+#include "test_paths.h"
+
+using namespace downtest;
+
+namespace {
+
+std::wstring ChildProgram() {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring path = self;
+  return path.substr(0, path.find_last_of(L'\\') + 1) + L"n1_child.exe";
+}
+
+// Runs n1_child on the list and ends its process once it reports `share` of the file done.
+// The bytes done at the last report it printed, or -1 when it did not get that far.
+long long RunChildUntil(const std::wstring& listFile, const std::wstring& folder, double share) {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return -1;
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW si = {sizeof si};
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = writeEnd;
+  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  std::wstring command = L"\"" + ChildProgram() + L"\" \"" + listFile + L"\" \"" + folder + L"\"";
+  PROCESS_INFORMATION pi = {};
+  BOOL started = CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                &si, &pi);
+  CloseHandle(writeEnd);
+  if (!started) {
+    CloseHandle(readEnd);
+    return -1;
+  }
+  std::string pending;
+  long long done = -1;
+  char chunk[512];
+  DWORD got = 0;
+  bool killed = false;
+  while (!killed && ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got) {
+    pending.append(chunk, got);
+    for (size_t end; !killed && (end = pending.find('\n')) != std::string::npos;) {
+      long long d = 0, total = 0;
+      if (sscanf(pending.c_str(), "progress %lld %lld", &d, &total) == 2 && total > 0) {
+        done = d;
+        if (d >= share * total) {
+          TerminateProcess(pi.hProcess, 9);  // mid-way, as a crash or a kill would
+          killed = true;
+        }
+      }
+      pending.erase(0, end + 1);
+    }
+  }
+  WaitForSingleObject(pi.hProcess, 30000);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  CloseHandle(readEnd);
+  return killed ? done : -1;
+}
+
+}  // namespace
+
+TEST(Resume, KilledProcessResumesFromTheLogAndFetchesOnlyWhatIsMissing) {
+  const long long size = 48LL << 20;
+  const std::string name = "resume.bin";
+  PutWwwFile(name, PatternBytes(static_cast<size_t>(size), 11));
+  std::vector<int> ports = MirrorPorts();
+  std::vector<std::string> urls = {LocalUrl(ports[0], name), LocalUrl(ports[1], name),
+                                   LocalUrl(ports[2], name)};
+  std::wstring dir = rvtest::FreshDir("resume");
+  std::wstring listFile = dir + L"\\list.txt";
+  std::wstring folder = dir + L"\\out";
+  ASSERT_TRUE(rvtest::WriteFileBytes(listFile, MirrorList(urls)));
+
+  ASSERT_GT(RunChildUntil(listFile, folder, 0.4), 0) << "the child did not get under way";
+  std::wstring output = folder + L"\\" + StringToWString(name);
+  std::vector<LoggedRange> ranges = ReadResumeLog(output + L".dat");
+  ASSERT_EQ(3u, ranges.size());
+  long long logged = 0;
+  for (size_t i = 0; i < ranges.size(); ++i) {
+    EXPECT_EQ(static_cast<long long>(i) * (size / 3), ranges[i].start);
+    logged += ranges[i].done;
+  }
+  EXPECT_GT(logged, size / 4);
+  EXPECT_LT(logged, size);
+  size_t before = MirrorRequests().size();
+
+  LogCapture log;
+  ProgressWindow window;
+  ASSERT_EQ(1, NN_Down_n1(MirrorList(urls).c_str(), WStringToString(folder).c_str(), window.hwnd(),
+                          2, 100));
+  EXPECT_EQ(WwwSha256(name), Sha256OfFile(output));
+  EXPECT_FALSE(FileExists((output + L".dat").c_str()));
+  EXPECT_EQ(1, log.Count("loadlog"));
+  EXPECT_EQ(0, log.Count("createlog"));
+
+  // The second run asked for the missing bytes of each range and nothing else.
+  std::vector<MirrorRequest> requests = MirrorRequests();
+  long long asked = 0;
+  for (size_t i = before; i < requests.size(); ++i) {
+    if (requests[i].request.find(name) != std::string::npos && requests[i].first() >= 0) {
+      asked += requests[i].last() - requests[i].first() + 1;
+    }
+  }
+  EXPECT_EQ(size - logged, asked);
+  // Its progress began with the bytes already there.
+  std::vector<ProgressMessage> messages = window.Messages();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_GE(messages.front().progress.llDone, logged);
+}
