@@ -4,14 +4,16 @@
 It listens on 127.0.0.1 only, on free ports (--listeners N of them), writes the ports to
 --port-file (one line, separated by blanks) and records the raw bytes of every request it
 receives in --record-dir: NNNNN.req per request plus an index line "NNNNN<TAB>port<TAB>path".
-With --tls-cert/--tls-key every accepted connection is wrapped in TLS. With --blackhole it also
+With --tls-cert/--tls-key every accepted connection that starts a TLS handshake is wrapped in
+TLS; plain HTTP on the same ports is still answered. With --blackhole it also
 opens a port whose connections are never answered (second line of the port file).
 
 What a request gets is chosen by option segments at the start of its path, before the name of
 a file under --serve-dir:  /opt=value/flag/.../name
   redirect=N     301 to the same path with redirect=N-1 (dropped at 0), N times in a row
   rcode=C        the redirect's status instead of 301 (e.g. 302)
-  plainredirect  one 301 to the same path on this port with the scheme http (a downgrade)
+  plainredirect  one 301 to the same path on this port with the scheme http (a downgrade that
+                 a client following it would be served)
   hop=K          one 301 to listener K (0-based) with the rest of the path
   status=C       answer status C with a short body
   clen=V         Content-Length V instead of the real one; 'none' sends no Content-Length
@@ -157,7 +159,9 @@ class Server:
     def handle(self, conn, port):
         try:
             conn.settimeout(self.args.stall_max)
-            if self.tls:
+            # A connection that opens with a TLS handshake gets TLS; a plain request on the same
+            # port is answered in plain HTTP (where plainredirect points a client).
+            if self.tls and conn.recv(1, socket.MSG_PEEK) == b"\x16":
                 conn = self.tls.wrap_socket(conn, server_side=True)
             pending = b""
             while True:
