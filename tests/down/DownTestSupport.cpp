@@ -25,6 +25,18 @@ int EnvPort(const char* name, int index) {
   return atoi(item.c_str());
 }
 
+int RefusingPort() {
+  SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr = {};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = inet_addr("127.0.0.1");
+  bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  int len = sizeof addr;
+  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+  closesocket(s);
+  return ntohs(addr.sin_port);
+}
+
 std::string LocalUrl(int port, const std::string& path) {
   return "http://127.0.0.1:" + std::to_string(port) + "/" + path;
 }

@@ -12,6 +12,8 @@ namespace downtest {
 std::string Env(const char* name);
 // The n-th port of a comma-separated list in the environment (0 when missing).
 int EnvPort(const char* name, int index = 0);
+// A port on 127.0.0.1 where nothing listens: connections to it are refused.
+int RefusingPort();
 // "http://127.0.0.1:<port>/<path>"
 std::string LocalUrl(int port, const std::string& path);
 // A file under the servers' www folder, as a Windows path.

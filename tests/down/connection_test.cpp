@@ -13,19 +13,6 @@ using namespace downtest;
 
 namespace {
 
-// A port on 127.0.0.1 where nothing listens: connections are refused.
-int RefusingPort() {
-  SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr = {};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = inet_addr("127.0.0.1");
-  bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  int len = sizeof addr;
-  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-  closesocket(s);
-  return ntohs(addr.sin_port);
-}
-
 std::string Formatted(const char* format, int value) {
   char text[64];
   snprintf(text, sizeof text, format, value);

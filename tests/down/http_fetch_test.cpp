@@ -73,16 +73,8 @@ TEST_F(HttpFetch, OnlyHttpAndRefusedPortsFailFast) {
   EXPECT_TRUE(RecordedRequests("/https-only/version.dat").empty());  // no network use
 
   // A port where nothing listens: every attempt is refused at once, not after its 10 s.
-  SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr = {};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = inet_addr("127.0.0.1");
-  bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  int len = sizeof addr;
-  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-  closesocket(s);
   Stopwatch watch;
-  Fetched refused = Fetch("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/v.dat");
+  Fetched refused = Fetch("http://127.0.0.1:" + std::to_string(RefusingPort()) + "/v.dat");
   EXPECT_EQ(0, refused.result);
   EXPECT_LT(watch.Ms(), 3000u);  // 15 attempts
 }
