@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks the product executable: the engine's four C functions are exported by name at
-ordinals 1 to 4, and no CA file or folder of the build machine is compiled in (the program
-trusts only its embedded bundle).
+ordinals 1 to 4 (objdump -p), and no CA file or folder of the build machine is compiled in (the
+program trusts only its embedded bundle; its strings are searched like `strings -a` does).
 
 usage: check_exports.py OBJDUMP EXE
 """
@@ -29,6 +29,15 @@ def exports(objdump, exe):
     return found
 
 
+def strings(path):
+    """The printable runs of 4 or more characters, as `strings -a` finds them, in narrow and in
+    UTF-16LE text."""
+    data = open(path, "rb").read()
+    narrow = [m.decode("ascii") for m in re.findall(rb"[\x20-\x7e]{4,}", data)]
+    wide = [m.decode("utf-16-le") for m in re.findall(rb"(?:[\x20-\x7e]\x00){4,}", data)]
+    return narrow + wide
+
+
 def main():
     objdump, exe = sys.argv[1], sys.argv[2]
     failures = []
@@ -36,9 +45,7 @@ def main():
     if found != EXPECTED:
         failures.append("exports %s, expected %s" % (sorted(found.items(), key=lambda x: x[1]),
                                                     sorted(EXPECTED.items(), key=lambda x: x[1])))
-    strings = subprocess.run(["strings", "-a", exe], check=True, capture_output=True,
-                             text=True, errors="replace").stdout.splitlines()
-    for line in strings:
+    for line in strings(exe):
         if CA_PATH.search(line):
             failures.append("a CA path of the build machine: " + line)
     for failure in failures:
