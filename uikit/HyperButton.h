@@ -5,6 +5,8 @@
 
 class CHyperButton : public CButton {
 public:
+  CHyperButton();
+
   // The three reserved arguments are not used. No redraw.
   void SetTextStyle(COLORREF textColour, int reserved1, const CString& reserved2,
                     const CString& fontFace, int fontHeight, BOOL reserved3);
@@ -14,9 +16,8 @@ public:
   void PreSubclassWindow() override;
   void DrawItem(LPDRAWITEMSTRUCT dis) override;
 
-  // The page a click opens.
+  // The page a click opens: the agreement page.
   CString m_strUrl;
-  CHyperButton();
 
 protected:
   void OnMouseMove(UINT flags, CPoint pt) override;

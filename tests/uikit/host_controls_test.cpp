@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "host_fixture.h"
+
+#include <commctrl.h>
+
 #include "resource.h"
 #include "test_paths.h"
 #include "uikit/DlgMessageBox.h"
@@ -54,6 +57,49 @@ TEST_F(HostTest, ImageButtonShowsItsFaceForNormalHoverPressedAndDisabled) {
     for (int i = 0; i < 3; ++i)
       if (i != l.face) EXPECT_GT(l.diff[i], l.diff[l.face] + 3.0) << l.step << ": looks like " << names[i];
   }
+}
+
+// The tooltip that holds tool 1 of a button, and that tool's text (the tooltip is a popup, so
+// its owner is the button's top-level window, not the button).
+struct ToolTipSearch { HWND button, found; wchar_t text[80]; };
+BOOL CALLBACK FindToolTip(HWND h, LPARAM p) {
+  ToolTipSearch* s = reinterpret_cast<ToolTipSearch*>(p);
+  wchar_t cls[32] = {};
+  GetClassNameW(h, cls, 32);
+  TTTOOLINFOW info = {};
+  info.cbSize = TTTOOLINFOW_V2_SIZE;
+  info.hwnd = s->button;
+  info.uId = 1;
+  info.lpszText = s->text;
+  if (wcscmp(cls, TOOLTIPS_CLASSW) == 0 && SendMessageW(h, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&info))) {
+    SendMessageW(h, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&info));
+    s->found = h;
+  }
+  return s->found == nullptr;
+}
+ToolTipSearch ToolTipOf(HWND button) {
+  ToolTipSearch s = {button, nullptr, {}};
+  EnumThreadWindows(GetCurrentThreadId(), FindToolTip, reinterpret_cast<LPARAM>(&s));
+  return s;
+}
+
+TEST_F(HostTest, ToolTipKeepsOneToolAndTakesTheLastText) {
+  LRESULT tools = 0;
+  ToolTipSearch before = {}, after = {};
+  KitHostFrame frame;
+  Run(frame, [&](KitHostFrame& f) {
+    CTButton& button = f.Panel()->m_btnMinimize;
+    button.SetToolTip(nullptr, TRUE);  // ignored
+    before = ToolTipOf(button.m_hWnd);
+    button.SetToolTip(L"最小化", TRUE);
+    button.SetToolTip(L"缩到任务栏", TRUE);
+    after = ToolTipOf(button.m_hWnd);
+    tools = after.found ? SendMessageW(after.found, TTM_GETTOOLCOUNT, 0, 0) : -1;
+    f.EndDialog(IDOK);
+  });
+  EXPECT_EQ(nullptr, before.found) << "a null text adds no tool";
+  EXPECT_EQ(1, tools);
+  EXPECT_STREQ(L"缩到任务栏", after.text);
 }
 
 TEST_F(HostTest, CheckBoxChangesOnlyThroughSetCheckAndAnswersBmGetState) {
