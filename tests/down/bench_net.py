@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""Driver of bench.net, run inside launch.py (nginx mirrors and the file are up): the same
+file fetched from the local nginx mirrors by NN_Down_n1 with all mirrors and with one mirror
+(one range, one connection) under Wine, and by native `aria2c -x4 -s4` from the same mirrors;
+every copy is checked against the served file; prints MB/s and ratios side by side.
+
+usage: bench_net.py FILE_NAME -- WINE_RUN TEST_EXE [ARGS...]
+"""
+import hashlib
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+
+def digest(path):
+    h = hashlib.sha256()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(8 << 20), b""):
+            h.update(block)
+    return h.hexdigest()
+
+
+def fresh(path):
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path)
+    os.sync()  # no dirty pages of an earlier contender are written back during the next one
+
+
+def main():
+    split = sys.argv.index("--")
+    name = sys.argv[1]
+    wine_cmd = sys.argv[split + 1:]
+    www = os.environ["RV_WWW_DIR"]
+    ports = os.environ["RV_MIRROR_PORTS"].split(",")
+    urls = ["http://127.0.0.1:%s/%s" % (p, name) for p in ports]
+    served = os.path.join(www, name)
+    size = os.path.getsize(served)
+    want = digest(served)
+    scratch = os.path.join(os.path.dirname(www), "out")
+    seconds = {}
+
+    def check(key, folder):
+        got = digest(os.path.join(folder, name))
+        if got != want:
+            sys.exit("bench.net: %s wrote other bytes (sha256 %s, served %s)" % (key, got, want))
+
+    for key, mirrors in (("n1", urls), ("single", urls[:1])):
+        out = os.path.join(scratch, key)
+        fresh(out)
+        env = dict(os.environ, RV_BENCH_URLS="|".join(mirrors), RV_BENCH_OUT=out, RV_BENCH_NAME=key,
+                   RV_BENCH_FILE=name)
+        run = subprocess.run(wine_cmd, env=env, capture_output=True, text=True, errors="replace")
+        m = re.search(r"^BENCH %s ([\d.]+) (\d+)" % key, run.stdout, re.M)
+        if run.returncode != 0 or not m or int(m.group(2)) != size:
+            sys.stdout.write(run.stdout[-3000:])
+            sys.exit("bench.net: the Wine program failed (%s)" % key)
+        check(key, out)
+        seconds[key] = float(m.group(1))
+        shutil.rmtree(out)
+
+    out = os.path.join(scratch, "aria2c")
+    fresh(out)
+    start = time.perf_counter()
+    subprocess.run(["aria2c", "-x4", "-s4", "-k1M", "--file-allocation=none", "--quiet=true",
+                    "--allow-overwrite=true", "-d", out, "-o", name] + urls, check=True)
+    seconds["aria2c"] = time.perf_counter() - start
+    check("aria2c", out)
+    shutil.rmtree(out)
+
+    mb = size / 1e6
+    rate = dict((k, mb / v) for k, v in seconds.items())
+    print("bench.net: one %.0f MB file from %d local nginx mirrors (127.0.0.1), plain HTTP; "
+          "every copy sha256-checked" % (mb, len(urls)))
+    print("%-44s %9s %9s %12s %12s" % ("", "seconds", "MB/s", "vs single", "vs aria2c"))
+    rows = [("NN_Down_n1, %d mirrors, under Wine" % len(urls), "n1"),
+            ("NN_Down_n1, 1 mirror (one connection), Wine", "single"),
+            ("aria2c -x4 -s4, native", "aria2c")]
+    for label, key in rows:
+        print("%-44s %9.2f %9.1f %12.2f %12.3f" % (label, seconds[key], rate[key],
+                                                   rate[key] / rate["single"],
+                                                   rate[key] / rate["aria2c"]))
+
+
+if __name__ == "__main__":
+    main()
