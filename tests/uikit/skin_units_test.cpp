@@ -45,7 +45,8 @@ TEST_F(SkinUnits, FailedLoadsLeaveTheHolderEmpty) {
 TEST_F(SkinUnits, UndecodableBytesAreRefused) {
   // A dialog template is a resource, but not a picture.
   CGdiPlusPngResource png;
-  EXPECT_FALSE(png.Load(159, MAKEINTRESOURCEW(5), nullptr));  // RT_DIALOG bytes
+  ASSERT_NE(nullptr, FindResourceW(nullptr, MAKEINTRESOURCEW(156), MAKEINTRESOURCEW(5)));
+  EXPECT_FALSE(png.Load(156, MAKEINTRESOURCEW(5), nullptr));  // the frame's RT_DIALOG bytes
   EXPECT_EQ(nullptr, png.m_pImage);
   EXPECT_EQ(nullptr, png.m_hBuffer);
 }
