@@ -1,6 +1,7 @@
 // The extraction driver over libarchive. A first pass over the headers refuses the whole
 // archive before anything is written when an item is unsafe (a link, an encrypted item, a
-// path leaving the output folder) and gives the unpacked total; the second pass extracts.
+// path leaving the output folder) or the archive ends early, and gives the unpacked total;
+// the second pass extracts.
 #include "archive/Extract.h"
 
 #include <archive.h>
@@ -12,6 +13,7 @@
 #include "archive/ExtractConsole.h"
 #include "archive/FolderPath.h"
 #include "archive/ItemPath.h"
+#include "archive/RarEnd.h"
 #include "archive/Rv7zEctractCallback.h"
 #include "archive/Rv7zOpenCallBack.h"
 
@@ -34,7 +36,9 @@ Reader OpenReader(CRv7zOpenCallBack& input) {
   if (!reader) return nullptr;
   struct archive* a = reader.get();
   archive_read_support_format_7zip(a);
-  archive_read_support_format_zip(a);
+  // The central directory, not a scan of the local headers: it holds the items' attributes,
+  // and a ZIP file cut short loses it and is refused instead of yielding the items before the cut.
+  archive_read_support_format_zip_seekable(a);
   archive_read_support_format_rar(a);
   archive_read_support_format_rar5(a);
   archive_read_support_format_cab(a);
@@ -92,7 +96,8 @@ ItemCheck DescribeItem(struct archive_entry* entry, ExtractItem* item) {
     PrintErrorLine("ERROR: Item path leaves the output folder: ", stored);
     return ItemCheck::kRefuse;
   }
-  item->size = !item->isDir && archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
+  item->sizeDefined = !item->isDir && archive_entry_size_is_set(entry);
+  item->size = item->sizeDefined ? archive_entry_size(entry) : 0;
   item->mtimeDefined = archive_entry_mtime_is_set(entry) != 0;
   if (item->mtimeDefined)
     item->mtime = ToFileTime(archive_entry_mtime(entry), archive_entry_mtime_nsec(entry));
@@ -113,7 +118,7 @@ bool CheckItems(CRv7zOpenCallBack& input, UInt64* total, size_t* count) {
   struct archive_entry* entry = nullptr;
   for (;;) {
     int r = archive_read_next_header(reader.get(), &entry);
-    if (r == ARCHIVE_EOF) return true;
+    if (r == ARCHIVE_EOF) return ReachedArchiveEnd(reader.get(), input);
     if (r < ARCHIVE_WARN) return false;
     ExtractItem item;
     ItemCheck check = DescribeItem(entry, &item);
@@ -125,17 +130,23 @@ bool CheckItems(CRv7zOpenCallBack& input, UInt64* total, size_t* count) {
 }
 
 // Copies the current item's data to its file. Data that fails its check is still written.
-ItemResult CopyData(struct archive* a, CRv7zEctractCallback& extract, UInt64* done,
-                    UInt64* reported) {
+ItemResult CopyData(struct archive* a, const ExtractItem& item, CRv7zEctractCallback& extract,
+                    UInt64* done, UInt64* reported) {
+  UInt64 written = 0;
   for (;;) {
     const void* block = nullptr;
     size_t size = 0;
     la_int64_t offset = 0;
     int r = archive_read_data_block(a, &block, &size, &offset);
-    if (r == ARCHIVE_EOF) return ItemResult::kOK;
+    if (r == ARCHIVE_EOF) {
+      // Some readers (RAR 5) end an item cut short by the end of the file without an error.
+      if (item.sizeDefined && written < item.size) return ItemResult::kUnexpectedEnd;
+      return ItemResult::kOK;
+    }
     if (r == ARCHIVE_FAILED) return ItemResult::kUnsupportedMethod;
     if (r < ARCHIVE_FAILED) return ItemResult::kUnexpectedEnd;
     if (size > 0 && !extract.Write(block, size)) return ItemResult::kWriteError;
+    written += size;
     *done += size;
     if (*done - *reported >= kProgressStep) {
       *reported = *done;
@@ -172,7 +183,7 @@ int DecompressArchive(CRv7zOpenCallBack& input, const std::wstring& outDir, UInt
     }
     extract.PrepareOperation();
     ItemResult itemResult =
-        item.isDir ? ItemResult::kOK : CopyData(reader.get(), extract, &done, &reported);
+        item.isDir ? ItemResult::kOK : CopyData(reader.get(), item, extract, &done, &reported);
     if (!extract.SetOperationResult(itemResult)) {
       result = 4;
       break;

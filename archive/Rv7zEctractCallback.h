@@ -18,7 +18,8 @@ struct ExtractItem {
   FILETIME mtime = {};
   bool attribDefined = false;
   DWORD attrib = 0;  // read-only, hidden and system bits
-  UInt64 size = 0;
+  bool sizeDefined = false;
+  UInt64 size = 0;  // unpacked bytes, when defined
 };
 
 // How the data of one item ended.

@@ -32,6 +32,15 @@ bool CRv7zOpenCallBack::Attach(struct archive* reader) {
   return archive_read_open1(reader) == ARCHIVE_OK;
 }
 
+DWORD CRv7zOpenCallBack::ReadAt(la_int64_t offset, void* buffer, DWORD size) {
+  LARGE_INTEGER at = {};
+  at.QuadPart = offset;
+  DWORD got = 0;
+  if (!SetFilePointerEx(m_file, at, nullptr, FILE_BEGIN) || !ReadFile(m_file, buffer, size, &got, nullptr))
+    return 0;
+  return got;
+}
+
 la_ssize_t CRv7zOpenCallBack::Read(struct archive* a, void* self, const void** buffer) {
   auto* me = static_cast<CRv7zOpenCallBack*>(self);
   DWORD got = 0;

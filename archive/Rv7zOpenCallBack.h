@@ -22,6 +22,8 @@ class CRv7zOpenCallBack {
   // Starts a new libarchive reader on the file from its first byte; false when the reader
   // cannot start (libarchive's error is left in the reader).
   bool Attach(struct archive* reader);
+  // Reads up to size bytes at offset once no reader uses the file; the bytes read.
+  DWORD ReadAt(la_int64_t offset, void* buffer, DWORD size);
 
  private:
   static la_ssize_t Read(struct archive* a, void* self, const void** buffer);

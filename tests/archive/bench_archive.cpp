@@ -2,14 +2,15 @@
 // by rv7z, under Wine; prints seconds and bytes for the launcher's table.
 #include <gtest/gtest.h>
 
+#include "archive/Rv7z.h"
+#include "archive/Rv7zOpenCallBack.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "archive/Rv7z.h"
-#include "archive/Rv7zOpenCallBack.h"
 #include "archive_test_support.h"
 #include "test_paths.h"
 

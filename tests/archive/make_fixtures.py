@@ -99,6 +99,61 @@ def truncate(path, src, fraction):
         f.write(data[: int(len(data) * fraction)])
 
 
+def rar4_blocks(data):
+    """(offset, type) of every block after the marker of a RAR 4 archive."""
+    blocks, at = [], 7
+    while at + 7 <= len(data):
+        kind, flags, size = data[at + 2], int.from_bytes(data[at + 3:at + 5], "little"), \
+            int.from_bytes(data[at + 5:at + 7], "little")
+        add = int.from_bytes(data[at + 7:at + 11], "little") if flags & 0x8000 else 0
+        blocks.append((at, kind))
+        at += size + add
+    return blocks
+
+
+def vint(data, at):
+    value, shift = 0, 0
+    while True:
+        b = data[at]
+        value |= (b & 0x7F) << shift
+        at, shift = at + 1, shift + 7
+        if not b & 0x80:
+            return value, at
+
+
+def rar5_blocks(data):
+    """(offset, type, header start, header end) of every block after the RAR 5 signature."""
+    blocks, at = [], 8
+    while at + 4 < len(data):
+        size, start = vint(data, at + 4)
+        kind, p = vint(data, start)
+        flags, p = vint(data, p)
+        if flags & 1:
+            _, p = vint(data, p)
+        extra = vint(data, p)[0] if flags & 2 else 0
+        blocks.append((at, kind, start, start + size))
+        at = start + size + extra
+    return blocks
+
+
+def rar5_grow_first_file(src, dst):
+    """Copies a RAR 5 archive with its first file's unpacked size one byte larger than its
+    data, the header checksum made right: a header that promises more than the data holds."""
+    data = bytearray(open(src, "rb").read())
+    at, kind, start, end = next(b for b in rar5_blocks(data) if b[1] == 2)
+    _, p = vint(data, start)  # type
+    flags, p = vint(data, p)
+    if flags & 1:
+        _, p = vint(data, p)
+    if flags & 2:
+        _, p = vint(data, p)
+    _, p = vint(data, p)  # file flags
+    assert data[p] & 0x7F < 0x7F, "room in the unpacked size's lowest digit"
+    data[p] += 1
+    data[at:at + 4] = binascii.crc32(data[at + 4:end]).to_bytes(4, "little")
+    open(dst, "wb").write(data)
+
+
 def packed_sizes(archive):
     sizes = []
     out = subprocess.run(["7z", "l", "-slt", archive], env=TOOL_ENV, check=True,
@@ -138,10 +193,11 @@ def main():
 
     # RAR and RAR5 from libarchive's samples; bsdtar unpacks the reference trees.
     for name in ["rar_windows", "rar_binary_data", "rar5_win32", "rar5_multiple_files_solid",
-                 "rar_unicode", "rar_encryption_data"]:
+                 "rar_unicode", "rar_encryption_data", "rar_noeof", "rar5_stored"]:
         uudecode(os.path.join(testdata, "test_read_format_%s.rar.uu" % name),
                  os.path.join(arc, name + ".rar"))
-    for name in ["rar_windows", "rar_binary_data", "rar5_win32", "rar5_multiple_files_solid"]:
+    for name in ["rar_windows", "rar_binary_data", "rar5_win32", "rar5_multiple_files_solid",
+                 "rar_noeof"]:
         ref = os.path.join(src, name)
         os.makedirs(ref)
         run(["bsdtar", "-xf", os.path.join(arc, name + ".rar"), "-C", ref])
@@ -203,6 +259,24 @@ def main():
     truncate(os.path.join(arc, "truncated.7z"), os.path.join(arc, "lzma2_nonsolid.7z"), 0.6)
     truncate(os.path.join(arc, "truncated.zip"), os.path.join(arc, "infozip.zip"), 0.6)
     truncate(os.path.join(arc, "truncated.rar"), os.path.join(arc, "rar_binary_data.rar"), 0.5)
+    # Cut where the RAR readers see a clean end, inside the header of a later file block; and
+    # a ZIP without its central directory.
+    def cut(name, src, length):
+        with open(os.path.join(arc, src), "rb") as f:
+            data = f.read()
+        with open(os.path.join(arc, name), "wb") as f:
+            f.write(data[:length])
+    with open(os.path.join(arc, "rar_windows.rar"), "rb") as f:
+        rar4 = f.read()
+    cut("truncated_at_block.rar", "rar_windows.rar", [b[0] for b in rar4_blocks(rar4) if b[1] == 0x74][1] + 3)
+    with open(os.path.join(arc, "rar5_win32.rar"), "rb") as f:
+        rar5 = f.read()
+    cut("truncated_at_block_rar5.rar", "rar5_win32.rar",
+        [b[0] for b in rar5_blocks(rar5) if b[1] == 2][2] + 5)
+    with open(os.path.join(arc, "infozip.zip"), "rb") as f:
+        zipped = f.read()
+    cut("truncated_in_directory.zip", "infozip.zip", zipped.rindex(b"PK\x01\x02"))
+    rar5_grow_first_file(os.path.join(arc, "rar5_stored.rar"), os.path.join(arc, "short_item_rar5.rar"))
     write(os.path.join(arc, "not_archive.7z"), words(random.Random(3), 5000), BASE_TIME)
     write(os.path.join(arc, "zero.7z"), b"", BASE_TIME)
 

@@ -49,6 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"gcab.cab", "cabtree", true, false, false},
                       FormatCase{"rar_windows.rar", "rar_windows", true, true, true},
                       FormatCase{"rar_binary_data.rar", "rar_binary_data", true, true, true},
+                      // RAR 4 without its end-of-archive block (WinRAR's -en)
+                      FormatCase{"rar_noeof.rar", "rar_noeof", true, true, true},
                       FormatCase{"rar5_win32.rar", "rar5_win32", true, true, true},
                       FormatCase{"rar5_multiple_files_solid.rar", "rar5_multiple_files_solid", true, true, true}),
     [](const ::testing::TestParamInfo<FormatCase>& info) {

@@ -58,7 +58,9 @@ INSTANTIATE_TEST_SUITE_P(Encrypted, Rv7zRefused,
                          ::testing::Values("enc_data.7z", "enc_header.7z", "enc.zip",
                                            "rar_encryption_data.rar"));
 INSTANTIATE_TEST_SUITE_P(Truncated, Rv7zRefused,
-                         ::testing::Values("truncated.7z", "truncated.zip", "truncated.rar"));
+                         ::testing::Values("truncated.7z", "truncated.zip", "truncated.rar",
+                                           "truncated_at_block.rar", "truncated_at_block_rar5.rar",
+                                           "truncated_in_directory.zip"));
 
 // A damaged second item: the first is extracted, the second written and reported, the
 // third never reached.
@@ -79,6 +81,14 @@ TEST_P(Rv7zDamaged, StopsAfterTheDamagedItemWithFour) {
 
 INSTANTIATE_TEST_SUITE_P(All, Rv7zDamaged,
                          ::testing::Values("damaged_copy.7z", "damaged_lzma.7z", "damaged_stored.zip"));
+
+// The reader ends the item's data without an error where its header promised one byte more.
+TEST(Rv7zResults, ItemShorterThanItsHeaderSaysGivesFour) {
+  std::wstring out = rvtest::FreshDir("short_item");
+  RecordingCallback cb;
+  EXPECT_EQ(4, Extract7(out, "short_item_rar5.rar", &cb));
+  EXPECT_EQ(std::vector<std::wstring>{out + L"\\helloworld.txt"}, cb.FileDonePaths());
+}
 
 TEST(Rv7zResults, FileHeldOpenInTheWayGivesFourAndStaysAsItWas) {
   std::wstring out = rvtest::FreshDir("locked");
