@@ -1,6 +1,6 @@
-// Benchmark program of bench.https (run by bench_https.py): NN_Down_nn against a minimal libcurl
-// loop of the same build, on one large file and on many files at once, from local nginx over
-// HTTPS. Prints "BENCH <name> <seconds> <bytes>" per contender.
+// Benchmark program of bench.https (run by bench_https.py): NN_Down_nn or a minimal libcurl loop
+// of the same build, on one large file or on many files at once, from local nginx over HTTPS.
+// Prints "BENCH <contender> <seconds> <bytes>".
 #include <winsock2.h>
 #include <windows.h>
 
@@ -71,49 +71,38 @@ void Clear(const std::string& folder) { rvtest::FreshDir(folder); }
 
 }  // namespace
 
-int main() {
+// One contender per run, named by the argument: nn_one, loop_one, nn_many or loop_many.
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  const std::string contender = argv[1];
   curl_global_init(CURL_GLOBAL_ALL);
   std::string caFile = WStringToString(rvtest::WinPath(Env("RV_BENCH_CA")));
   int files = atoi(Env("RV_BENCH_FILES").c_str());
+  std::vector<std::string> names;
+  if (contender.find("_one") != std::string::npos) {
+    names.push_back("big.bin");
+  } else {
+    for (int i = 0; i < files; ++i) names.push_back("m" + std::to_string(i) + ".bin");
+  }
 
-  std::string out = OutDir("nn_one");
+  std::string out = OutDir(contender);
+  bool ok = true;
   Stopwatch watch;
-  int result = NN_Down_nn((Url("big.bin") + "\r\n").c_str(), out.c_str(), nullptr, 1, 500);
-  Report("nn_one", watch, out);
-  Clear("nn_one");
-  if (result != 1) return 1;
-
-  out = OutDir("loop_one");
-  watch = Stopwatch();
-  bool ok = MinimalLoop(Url("big.bin"), out + "\\big.bin", caFile);
-  Report("loop_one", watch, out);
-  Clear("loop_one");
-  if (!ok) return 1;
-
-  std::string list;
-  for (int i = 0; i < files; ++i) list += Url("m" + std::to_string(i) + ".bin") + "\r\n";
-  out = OutDir("nn_many");
-  watch = Stopwatch();
-  result = NN_Down_nn(list.c_str(), out.c_str(), nullptr, 2, 500);
-  Report("nn_many", watch, out);
-  Clear("nn_many");
-  if (result != 1) return 1;
-
-  out = OutDir("loop_many");
-  std::vector<std::thread> threads;
-  std::vector<char> oks(files, 0);
-  watch = Stopwatch();
-  for (int i = 0; i < files; ++i) {
-    threads.emplace_back([&, i] {
-      std::string name = "m" + std::to_string(i) + ".bin";
-      oks[i] = MinimalLoop(Url(name), out + "\\" + name, caFile);
-    });
+  if (contender.compare(0, 3, "nn_") == 0) {
+    std::string list;
+    for (const std::string& name : names) list += Url(name) + "\r\n";
+    ok = NN_Down_nn(list.c_str(), out.c_str(), nullptr, 1, 500) == 1;
+  } else {
+    // As a program without the engine would: one thread and one easy handle per file.
+    std::vector<std::thread> threads;
+    std::vector<char> oks(names.size(), 0);
+    for (size_t i = 0; i < names.size(); ++i) {
+      threads.emplace_back([&, i] { oks[i] = MinimalLoop(Url(names[i]), out + "\\" + names[i], caFile); });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (char one : oks) ok = ok && one;
   }
-  for (std::thread& thread : threads) thread.join();
-  Report("loop_many", watch, out);
-  Clear("loop_many");
-  for (char one : oks) {
-    if (!one) return 1;
-  }
-  return 0;
+  Report(contender.c_str(), watch, out);
+  Clear(contender);
+  return ok ? 0 : 1;
 }
