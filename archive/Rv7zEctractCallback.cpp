@@ -1,19 +1,11 @@
 // Writing the items of an archive to disk and reporting each one.
 #include "archive/Rv7zEctractCallback.h"
 
-#include <cstdio>
-#include <cstring>
-
 #include "archive/ExtractConsole.h"
 #include "archive/FolderPath.h"
 
-namespace {
-// Under Wine every WriteFile is a call into the server: write in pieces of this size.
-const size_t kWriteBuffer = 1 << 20;
-}
-
 CRv7zEctractCallback::CRv7zEctractCallback(ISevenZipCallback* callback)
-    : m_callback(callback), m_outFile(INVALID_HANDLE_VALUE), m_buffered(0) {}
+    : m_callback(callback), m_outFile(INVALID_HANDLE_VALUE) {}
 
 CRv7zEctractCallback::~CRv7zEctractCallback() { CloseOutput(); }
 
@@ -63,50 +55,20 @@ bool CRv7zEctractCallback::GetStream(const ExtractItem& item) {
     PrintErrorLine("can not open output file ", m_diskPath);
     return false;
   }
-  if (m_buffer.empty()) m_buffer.resize(kWriteBuffer);
-  m_buffered = 0;
+  m_writer.Begin(m_outFile);
   return true;
 }
 
 void CRv7zEctractCallback::PrepareOperation() { PrintItemLine("Extracting  ", m_item.path); }
 
 bool CRv7zEctractCallback::Write(const void* data, size_t size) {
-  if (m_outFile == INVALID_HANDLE_VALUE) return false;
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    if (m_buffered == 0 && size >= m_buffer.size()) {
-      // A large piece goes straight to the file.
-      DWORD put = 0;
-      DWORD chunk = static_cast<DWORD>(size > 0x40000000u ? 0x40000000u : size);
-      if (!WriteFile(m_outFile, p, chunk, &put, nullptr) || put != chunk) return false;
-      p += chunk;
-      size -= chunk;
-      continue;
-    }
-    size_t room = m_buffer.size() - m_buffered;
-    size_t take = size < room ? size : room;
-    std::memcpy(m_buffer.data() + m_buffered, p, take);
-    m_buffered += take;
-    p += take;
-    size -= take;
-    if (m_buffered == m_buffer.size() && !Flush()) return false;
-  }
-  return true;
-}
-
-bool CRv7zEctractCallback::Flush() {
-  if (m_buffered == 0) return true;
-  DWORD put = 0;
-  bool ok = WriteFile(m_outFile, m_buffer.data(), static_cast<DWORD>(m_buffered), &put, nullptr) &&
-            put == m_buffered;
-  m_buffered = 0;
-  return ok;
+  return m_outFile != INVALID_HANDLE_VALUE && m_writer.Write(data, size);
 }
 
 bool CRv7zEctractCallback::SetOperationResult(ItemResult result) {
   bool ok = result == ItemResult::kOK;
   if (m_outFile != INVALID_HANDLE_VALUE) {
-    if (!Flush()) ok = false;
+    if (!m_writer.Finish()) ok = false;
     if (m_item.mtimeDefined) SetFileTime(m_outFile, nullptr, nullptr, &m_item.mtime);
     BOOL closed = CloseHandle(m_outFile);
     m_outFile = INVALID_HANDLE_VALUE;
@@ -132,8 +94,8 @@ int CRv7zEctractCallback::FileDone(const wchar_t* path) {
 
 void CRv7zEctractCallback::CloseOutput() {
   if (m_outFile != INVALID_HANDLE_VALUE) {
+    m_writer.Finish();  // the writing thread lets go of the file first
     CloseHandle(m_outFile);
     m_outFile = INVALID_HANDLE_VALUE;
   }
-  m_buffered = 0;
 }

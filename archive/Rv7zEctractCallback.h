@@ -6,8 +6,8 @@
 #include <windows.h>
 
 #include <string>
-#include <vector>
 
+#include "archive/OutputWriter.h"
 #include "archive/SevenZipCallback.h"
 
 // What the extraction needs to know of one item.
@@ -44,7 +44,7 @@ class CRv7zEctractCallback {
   bool GetStream(const ExtractItem& item);
   // Prints the item's console line.
   void PrepareOperation();
-  // Appends data to the current file through a large buffer; false on a write error.
+  // Appends data to the current file through the writer; false on a write error.
   bool Write(const void* data, size_t size);
   // Finishes the item: flushes, stamps and closes the file, sets the attributes and reports
   // the item done. Returns false when the extraction must stop (any failed item).
@@ -53,7 +53,6 @@ class CRv7zEctractCallback {
   int FileDone(const wchar_t* path);
 
  private:
-  bool Flush();
   void CloseOutput();
 
   ISevenZipCallback* m_callback;
@@ -61,6 +60,5 @@ class CRv7zEctractCallback {
   ExtractItem m_item;
   std::wstring m_diskPath;
   HANDLE m_outFile;
-  std::vector<char> m_buffer;
-  size_t m_buffered;
+  COutputWriter m_writer;
 };
