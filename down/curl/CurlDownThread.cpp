@@ -42,8 +42,9 @@ CURLcode Transfer(CurlTask* task, long long resumeFrom) {
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, CurlProgressCallback);
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, task);
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  DWORD lowSpeedMs = DownScaledMs(kLowSpeedMs);
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(lowSpeedMs < 1000 ? 1 : lowSpeedMs / 1000));
+  DWORD lowSpeedSeconds = DownScaledMs(kLowSpeedMs) / 1000;
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
+                   static_cast<long>(lowSpeedSeconds ? lowSpeedSeconds : 1));
   curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
 
   CURLcode rc = curl_easy_perform(handle);

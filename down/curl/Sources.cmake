@@ -1,5 +1,5 @@
 # The libcurl half of the engine: NN_Down_nn, CDownNN, its transfer threads and callbacks, the
-# HTTPS size probes and the CA bundle that every TLS context trusts. Included by down/CMakeLists.txt.
+# HTTPS size probes and the CA bundle that every TLS context trusts (included by down/).
 target_sources(rv_down PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CurlGlobal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaBundle.cpp

@@ -97,7 +97,8 @@ int main(int argc, char** argv) {
     std::vector<std::thread> threads;
     std::vector<char> oks(names.size(), 0);
     for (size_t i = 0; i < names.size(); ++i) {
-      threads.emplace_back([&, i] { oks[i] = MinimalLoop(Url(names[i]), out + "\\" + names[i], caFile); });
+      threads.emplace_back(
+          [&, i] { oks[i] = MinimalLoop(Url(names[i]), out + "\\" + names[i], caFile); });
     }
     for (std::thread& thread : threads) thread.join();
     for (char one : oks) ok = ok && one;

@@ -80,9 +80,9 @@ def main():
     print("bench.https: local nginx over HTTPS (TLS with the test CA), best of %d rounds; "
           "MB = 10^6 bytes" % rounds)
     print("%-44s %9s %9s %10s %12s" % ("", "seconds", "MB/s", "vs loop", "vs native"))
-    for title, suffix in (("one file of %.0f MiB" % (one / 2**20), "_one"),
-                          ("%d files of %.0f MiB at once, aggregate" % (files, many / files / 2**20),
-                           "_many")):
+    titles = (("one file of %.0f MiB" % (one / 2**20), "_one"),
+              ("%d files of %.0f MiB at once, aggregate" % (files, many / files / 2**20), "_many"))
+    for title, suffix in titles:
         print(title)
         for label, key in (("  NN_Down_nn under Wine", "nn"),
                            ("  minimal libcurl loop under Wine", "loop"),

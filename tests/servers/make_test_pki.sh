@@ -12,14 +12,18 @@ rm -rf "$out"
 mkdir -p "$out/ca-db"
 cd "$out"
 
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout ca.key -out ca.pem -days 3650 \
+# P-256 keys: quick handshakes under Wine.
+key="-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
+
+openssl req -x509 $key -keyout ca.key -out ca.pem -days 3650 \
   -subj "/CN=Ravelin Test CA" -addext "basicConstraints=critical,CA:TRUE" \
   -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
 
 # Signs NAME.csr with the test CA for the given subjectAltName and validity options.
 sign() {
   name=$1; san=$2; shift 2
-  printf 'subjectAltName=%s\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' "$san" > "$name.ext"
+  printf 'subjectAltName=%s\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' \
+    "$san" > "$name.ext"
   : > ca-db/index.txt
   cat > ca-db/ca.cnf <<CNF
 [ca]
@@ -41,7 +45,7 @@ CNF
 }
 
 request() {
-  openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$1.key" -out "$1.csr" -subj "/CN=$2" 2>/dev/null
+  openssl req $key -keyout "$1.key" -out "$1.csr" -subj "/CN=$2" 2>/dev/null
 }
 
 request server 127.0.0.1
@@ -51,6 +55,6 @@ sign wronghost "DNS:wrong.example" -days 3650
 request expired 127.0.0.1
 sign expired "IP:127.0.0.1,DNS:localhost" -startdate 20200101000000Z -enddate 20201231000000Z
 
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout selfsigned.key -out selfsigned.pem -days 3650 \
+openssl req -x509 $key -keyout selfsigned.key -out selfsigned.pem -days 3650 \
   -subj "/CN=127.0.0.1" -addext "subjectAltName=IP:127.0.0.1,DNS:localhost" 2>/dev/null
 rm -rf ca-db ./*.csr ./*.ext
