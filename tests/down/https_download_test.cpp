@@ -1,12 +1,17 @@
 // The many-file HTTPS download against nginx with the test CA: list shapes, many files at once,
 // resume, skip and replacement of final files, temporary files that cannot be resumed.
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "DownTestSupport.h"
 #include "HttpsTestSupport.h"
+#include "down/DownApi.h"
+#include "down/RemoteSize.h"
+#include "helpers/StringConv.h"
+#include "test_paths.h"
 
 using namespace downtest;
 
@@ -74,6 +79,42 @@ TEST_F(HttpsDownload, SeventyFilesAtOnce) {
   for (int i = 0; i < 70; ++i) {
     EXPECT_TRUE(SameBytes(bytes[i], Target("many" + std::to_string(i) + ".bin"))) << i;
   }
+}
+
+TEST_F(HttpsDownload, TwoCallsAtOnce) {
+  // As the application's two workers do: each call its own list and folder, sharing libcurl's
+  // start-up and the CA bundle.
+  std::vector<std::string> folders = {Folder() + "\\one", Folder() + "\\two"};
+  std::vector<std::string> lists(2), bytes;
+  for (int i = 0; i < 10; ++i) {
+    std::string name = "both" + std::to_string(i) + ".bin";
+    bytes.push_back(Serve(name, 200000 + i));
+    lists[i % 2] += HttpsUrl(MirrorPort(), name) + "\r\n";
+  }
+  int results[2] = {0, 0};
+  std::thread other(
+      [&] { results[1] = NN_Down_nn(lists[1].c_str(), folders[1].c_str(), nullptr, 2, 500); });
+  results[0] = NN_Down_nn(lists[0].c_str(), folders[0].c_str(), nullptr, 1, 500);
+  other.join();
+  EXPECT_EQ(1, results[0]);
+  EXPECT_EQ(1, results[1]);
+  for (int i = 0; i < 10; ++i) {
+    std::string path = folders[i % 2] + "\\both" + std::to_string(i) + ".bin";
+    EXPECT_TRUE(SameBytes(bytes[i], rvtest::ReadFileBytes(StringToWString(path)))) << i;
+  }
+}
+
+TEST_F(HttpsDownload, RemoteSizeOfHttpsLines) {
+  Serve("size1.bin", 12345);
+  Serve("size2.bin", 54321);
+  int stop = 0;
+  std::string one = HttpsUrl(MirrorPort(), "size1.bin");
+  std::string two = HttpsUrl(MirrorPort(), "size2.bin");
+  EXPECT_EQ(12345, GetRemoteSize(one.c_str(), &stop));
+  EXPECT_EQ(12345 + 54321, GetRemoteSize((one + "\r\n" + two).c_str(), &stop));
+  // A failed line adds its -1.
+  std::string missing = HttpsUrl(MirrorPort(), "nosuch.bin");
+  EXPECT_EQ(12345 - 1, GetRemoteSize((one + "\r\n" + missing).c_str(), &stop));
 }
 
 TEST_F(HttpsDownload, ResumesTheTemporaryFileOfAnEarlierCall) {
