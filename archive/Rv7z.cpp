@@ -32,7 +32,7 @@ int rv7z(const char* outDir, const char* archivePath, ISevenZipCallback* callbac
   OutputDebugStringA(archivePath);
   try {
     return Extract(FromAnsi(archivePath), OutputFolder(outDir), callback);
-  } catch (...) {  // memory ran out
+  } catch (...) {  // memory ran out, or the caller's callback threw
     return 6;
   }
 }

@@ -1,6 +1,8 @@
 // The results of rv7z and what is left on disk when an extraction cannot be done.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "archive/Rv7z.h"
 #include "archive_test_support.h"
 #include "test_paths.h"
@@ -88,6 +90,32 @@ TEST(Rv7zResults, ItemShorterThanItsHeaderSaysGivesFour) {
   RecordingCallback cb;
   EXPECT_EQ(4, Extract7(out, "short_item_rar5.rar", &cb));
   EXPECT_EQ(std::vector<std::wstring>{out + L"\\helloworld.txt"}, cb.FileDonePaths());
+}
+
+// A caller's callback that throws at the first progress report, in the middle of an item.
+class ThrowingCallback : public RecordingCallback {
+ public:
+  HRESULT SetCompleted(const UInt64* done) override {
+    RecordingCallback::SetCompleted(done);
+    throw std::runtime_error("caller failed");
+  }
+};
+
+TEST(Rv7zResults, ExceptionOnTheWayGivesSixAndLetsGoOfTheFiles) {
+  std::wstring out = rvtest::FreshDir("throwing");
+  ThrowingCallback cb;
+  EXPECT_EQ(6, Extract7(out, "lzma_solid.7z", &cb));
+  auto tree = ReadTree(out);
+  size_t files = 0;
+  for (const auto& e : tree) {
+    if (e.second.dir) continue;
+    ++files;
+    // Nothing is left open: every file written can be deleted at once.
+    std::wstring path = out + L"\\" + e.first;
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_TRUE(DeleteFileW(path.c_str())) << Ansi(e.first);
+  }
+  EXPECT_GT(files, 0u);
 }
 
 TEST(Rv7zResults, FileHeldOpenInTheWayGivesFourAndStaysAsItWas) {
