@@ -1,5 +1,5 @@
-// Benchmark program: the same package decoded by libarchive without writing, then extracted
-// by rv7z, under Wine; prints seconds and bytes for the launcher's table.
+// Benchmark program: the same package decoded by libarchive without writing and extracted by
+// rv7z, under Wine; prints seconds and bytes for the launcher's table.
 #include <gtest/gtest.h>
 
 #include "archive/Rv7z.h"
@@ -50,18 +50,26 @@ UInt64 DecodeOnly(const std::wstring& path) {
   return bytes;
 }
 
-TEST(BenchArchive, DecodeOnlyThenRv7z) {
+TEST(BenchArchive, DecodeOnlyAndRv7z) {
   std::wstring archive = EnvPath("RV_BENCH_ARCHIVE"), out = EnvPath("RV_BENCH_OUT");
   ASSERT_FALSE(archive.empty() || out.empty()) << "run through the bench launcher";
+  // The launcher alternates the order between rounds, so that neither always runs second.
+  bool rv7zFirst = std::getenv("RV_BENCH_RV7Z_FIRST") != nullptr;
 
-  double t0 = Now();
-  UInt64 decoded = DecodeOnly(archive);
-  double decodeSeconds = Now() - t0;
+  UInt64 decoded = 0;
+  double decodeSeconds = 0;
+  auto decode = [&] {
+    double t0 = Now();
+    decoded = DecodeOnly(archive);
+    decodeSeconds = Now() - t0;
+  };
+  if (!rv7zFirst) decode();
 
   RecordingCallback cb;
-  t0 = Now();
+  double t0 = Now();
   int result = rv7z(Ansi(out).c_str(), Ansi(archive).c_str(), &cb);
   double rv7zSeconds = Now() - t0;
+  if (rv7zFirst) decode();
 
   ASSERT_EQ(0, result);
   ASSERT_FALSE(cb.calls.empty());

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Launcher of bench.archive: makes the package once, then in each round extracts it with
-rv7z and decodes it with libarchive under Wine (the test program), and with native
-`7z x -mmt=1` and `bsdtar -xf`; prints MB/s of unpacked output side by side.
+rv7z and decodes it with libarchive under Wine (the test program; the two swap places from
+one round to the next), and with native `7z x -mmt=1` and `bsdtar -xf`; prints MB/s of
+unpacked output side by side.
 
 usage: bench_archive.py DATA_DIR SCRATCH_DIR ROUNDS -- WINE_RUN TEST_EXE [ARGS...]
 """
@@ -50,6 +51,8 @@ def main():
         out = os.path.join(scratch, "rv7z")
         fresh(out)
         env = dict(os.environ, RV_BENCH_ARCHIVE=archive, RV_BENCH_OUT=out)
+        if r % 2:
+            env["RV_BENCH_RV7Z_FIRST"] = "1"
         run = subprocess.run(wine_cmd, env=env, capture_output=True, text=True, errors="replace")
         figures = dict((m.group(1), (float(m.group(2)), int(m.group(3))))
                        for m in re.finditer(r"^BENCH (\w+) ([\d.]+) (\d+)", run.stdout, re.M))
