@@ -193,7 +193,7 @@ def main():
 
     # RAR and RAR5 from libarchive's samples; bsdtar unpacks the reference trees.
     for name in ["rar_windows", "rar_binary_data", "rar5_win32", "rar5_multiple_files_solid",
-                 "rar_unicode", "rar_encryption_data", "rar_noeof", "rar5_stored"]:
+                 "rar_unicode", "rar_encryption_data", "rar_noeof", "rar5_stored", "rar5_fileattr"]:
         uudecode(os.path.join(testdata, "test_read_format_%s.rar.uu" % name),
                  os.path.join(arc, name + ".rar"))
     for name in ["rar_windows", "rar_binary_data", "rar5_win32", "rar5_multiple_files_solid",

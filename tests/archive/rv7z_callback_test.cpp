@@ -136,6 +136,26 @@ TEST(Rv7zCallback, ReadOnlyFilesInTheWayAreReplaced) {
   EXPECT_EQ("", CompareTrees(Fixture("src/tree"), out, true));
 }
 
+// Read-only, hidden and system items, files and folders (a RAR 5 sample that records them).
+TEST(Rv7zCallback, ItemAttributesAreSet) {
+  std::wstring out = rvtest::FreshDir("attributes");
+  ASSERT_EQ(0, rv7z(Ansi(out).c_str(), Ansi(Fixture("arc/rar5_fileattr.rar")).c_str(), nullptr));
+  const DWORD kR = FILE_ATTRIBUTE_READONLY, kH = FILE_ATTRIBUTE_HIDDEN, kS = FILE_ATTRIBUTE_SYSTEM;
+  const struct {
+    const wchar_t* name;
+    DWORD attributes;
+  } kItems[] = {{L"readonly.txt", kR},    {L"hidden.txt", kH},     {L"system.txt", kS},
+                {L"ro_hidden.txt", kR | kH}, {L"dir_readonly", kR}, {L"dir_hidden", kH},
+                {L"dir_system", kS},      {L"dir_rohidden", kR | kH}};
+  for (const auto& item : kItems) {
+    DWORD got = GetFileAttributesW((out + L"\\" + item.name).c_str());
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, got) << Ansi(item.name);
+    // Wine ignores the read-only attribute of a folder (Windows keeps it).
+    DWORD seen = (got & FILE_ATTRIBUTE_DIRECTORY) ? kH | kS : kR | kH | kS;
+    EXPECT_EQ(item.attributes & seen, got & seen) << Ansi(item.name);
+  }
+}
+
 TEST(Rv7zCallback, ArchiveWithoutItemsExtractsNothingAndSucceeds) {
   std::wstring out = rvtest::FreshDir("empty") + L"\\not_made";
   RecordingCallback cb;
