@@ -92,13 +92,6 @@ def flip_byte(path, offset):
         f.write(bytes([b[0] ^ 0x5A]))
 
 
-def truncate(path, src, fraction):
-    with open(src, "rb") as f:
-        data = f.read()
-    with open(path, "wb") as f:
-        f.write(data[: int(len(data) * fraction)])
-
-
 def rar4_blocks(data):
     """(offset, type) of every block after the marker of a RAR 4 archive."""
     blocks, at = [], 7
@@ -255,28 +248,24 @@ def main():
     with open(path, "rb") as f:
         flip_byte(path, f.read().index(b"item2-") + 9000)
 
-    # Truncated copies, and files that are no archive.
-    truncate(os.path.join(arc, "truncated.7z"), os.path.join(arc, "lzma2_nonsolid.7z"), 0.6)
-    truncate(os.path.join(arc, "truncated.zip"), os.path.join(arc, "infozip.zip"), 0.6)
-    truncate(os.path.join(arc, "truncated.rar"), os.path.join(arc, "rar_binary_data.rar"), 0.5)
-    # Cut where the RAR readers see a clean end, inside the header of a later file block; and
-    # a ZIP without its central directory.
-    def cut(name, src, length):
+    # Truncated copies: cut short anywhere; where the RAR readers see a clean end, inside the
+    # header of a later file block; a ZIP without its central directory.
+    def cut(name, src, where):
         with open(os.path.join(arc, src), "rb") as f:
             data = f.read()
         with open(os.path.join(arc, name), "wb") as f:
-            f.write(data[:length])
-    with open(os.path.join(arc, "rar_windows.rar"), "rb") as f:
-        rar4 = f.read()
-    cut("truncated_at_block.rar", "rar_windows.rar", [b[0] for b in rar4_blocks(rar4) if b[1] == 0x74][1] + 3)
-    with open(os.path.join(arc, "rar5_win32.rar"), "rb") as f:
-        rar5 = f.read()
+            f.write(data[:where(data)])
+    cut("truncated.7z", "lzma2_nonsolid.7z", lambda d: int(len(d) * 0.6))
+    cut("truncated.zip", "infozip.zip", lambda d: int(len(d) * 0.6))
+    cut("truncated.rar", "rar_binary_data.rar", lambda d: len(d) // 2)
+    cut("truncated_at_block.rar", "rar_windows.rar",
+        lambda d: [b[0] for b in rar4_blocks(d) if b[1] == 0x74][1] + 3)
     cut("truncated_at_block_rar5.rar", "rar5_win32.rar",
-        [b[0] for b in rar5_blocks(rar5) if b[1] == 2][2] + 5)
-    with open(os.path.join(arc, "infozip.zip"), "rb") as f:
-        zipped = f.read()
-    cut("truncated_in_directory.zip", "infozip.zip", zipped.rindex(b"PK\x01\x02"))
+        lambda d: [b[0] for b in rar5_blocks(d) if b[1] == 2][2] + 5)
+    cut("truncated_in_directory.zip", "infozip.zip", lambda d: d.rindex(b"PK\x01\x02"))
     rar5_grow_first_file(os.path.join(arc, "rar5_stored.rar"), os.path.join(arc, "short_item_rar5.rar"))
+
+    # Files that are no archive.
     write(os.path.join(arc, "not_archive.7z"), words(random.Random(3), 5000), BASE_TIME)
     write(os.path.join(arc, "zero.7z"), b"", BASE_TIME)
 
