@@ -84,6 +84,7 @@ void CDownN1::RunRanges() {
       CloseHandle(m_phThreads[i]);
       m_phThreads[i] = nullptr;
       r->nStartDelay = 0;
+      if (ReadStopFlag(&m_nStop)) continue;  // stopping: nothing is restarted or taken over
       if (!Complete(r)) {
         m_fruitless[i] = r->llDone > m_doneAtRun[i] ? 0 : m_fruitless[i] + 1;
         r->SetSpeed(0);  // not transferring: a finished range may take it over

@@ -2,7 +2,9 @@
 """Driver of bench.net, run inside launch.py (nginx mirrors and the file are up): the same
 file fetched from the local nginx mirrors by NN_Down_n1 with all mirrors and with one mirror
 (one range, one connection) under Wine, and by native `aria2c -x4 -s4` from the same mirrors;
-every copy is checked against the served file; prints MB/s and ratios side by side.
+every copy is checked against the served file. For scale, the receive loop of a range alone
+(one connection, pieces of at most 256 bytes, nothing written) on the first 256 MiB under Wine:
+the ceiling this environment sets. Prints MB/s and ratios side by side.
 
 usage: bench_net.py FILE_NAME -- WINE_RUN TEST_EXE [ARGS...]
 """
@@ -47,17 +49,23 @@ def main():
         if got != want:
             sys.exit("bench.net: %s wrote other bytes (sha256 %s, served %s)" % (key, got, want))
 
-    for key, mirrors in (("n1", urls), ("single", urls[:1])):
+    ceiling_bytes = min(size, 256 << 20)
+    sizes = {"ceiling": ceiling_bytes}
+    for key, mirrors, test in (("n1", urls, "SegmentedDownload"),
+                               ("single", urls[:1], "SegmentedDownload"),
+                               ("ceiling", urls[:1], "ReceiveCeiling")):
         out = os.path.join(scratch, key)
         fresh(out)
         env = dict(os.environ, RV_BENCH_URLS="|".join(mirrors), RV_BENCH_OUT=out, RV_BENCH_NAME=key,
-                   RV_BENCH_FILE=name)
-        run = subprocess.run(wine_cmd, env=env, capture_output=True, text=True, errors="replace")
+                   RV_BENCH_FILE=name, RV_BENCH_BYTES=str(ceiling_bytes))
+        run = subprocess.run(wine_cmd + ["--gtest_filter=BenchNet." + test], env=env,
+                             capture_output=True, text=True, errors="replace")
         m = re.search(r"^BENCH %s ([\d.]+) (\d+)" % key, run.stdout, re.M)
-        if run.returncode != 0 or not m or int(m.group(2)) != size:
+        if run.returncode != 0 or not m or int(m.group(2)) != sizes.get(key, size):
             sys.stdout.write(run.stdout[-3000:])
             sys.exit("bench.net: the Wine program failed (%s)" % key)
-        check(key, out)
+        if key != "ceiling":
+            check(key, out)
         seconds[key] = float(m.group(1))
         shutil.rmtree(out)
 
@@ -71,17 +79,21 @@ def main():
     shutil.rmtree(out)
 
     mb = size / 1e6
-    rate = dict((k, mb / v) for k, v in seconds.items())
+    rate = dict((k, sizes.get(k, size) / 1e6 / v) for k, v in seconds.items())
     print("bench.net: one %.0f MB file from %d local nginx mirrors (127.0.0.1), plain HTTP; "
           "every copy sha256-checked" % (mb, len(urls)))
     print("%-44s %9s %9s %12s %12s" % ("", "seconds", "MB/s", "vs single", "vs aria2c"))
     rows = [("NN_Down_n1, %d mirrors, under Wine" % len(urls), "n1"),
             ("NN_Down_n1, 1 mirror (one connection), Wine", "single"),
-            ("aria2c -x4 -s4, native", "aria2c")]
+            ("aria2c -x4 -s4, native", "aria2c"),
+            ("receive loop alone, 1 connection, Wine (*)", "ceiling")]
     for label, key in rows:
         print("%-44s %9.2f %9.1f %12.2f %12.3f" % (label, seconds[key], rate[key],
                                                    rate[key] / rate["single"],
                                                    rate[key] / rate["aria2c"]))
+    print("(*) the range thread's receive loop without the download around it, on the first "
+          "%.0f MB: select and recv for every piece of at most 256 bytes, each a wineserver "
+          "round trip" % (ceiling_bytes / 1e6))
 
 
 if __name__ == "__main__":
