@@ -57,7 +57,8 @@ int CDownN1::DownFile(HWND hWnd, int nElapse) {
     if (allComplete) {
       WriteLog("has down\n");
       bool cut = CutToSize(m_hOutput, entry.llSize);
-      return Abandon() + (cut ? 1 : 0);
+      Abandon();  // the log stays: the file is complete by it
+      return cut ? 1 : 0;
     }
     m_progress.nPercent = static_cast<int>(static_cast<double>(resumed) /
                                            static_cast<double>(entry.llSize) * 100);
