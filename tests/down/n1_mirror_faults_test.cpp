@@ -52,17 +52,22 @@ class MirrorFaults : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(MirrorFaults, MirrorIgnoringRangeIsRefusedAndItsRangeTakenOver) {
+TEST_F(MirrorFaults, MirrorAnsweringOtherBytesIsRefusedAndItsRangeTakenOver) {
   TimeScale scale(10);
-  LogCapture log;
   const size_t size = 6 << 20;
-  Serve(size);
-  std::string path = "/norange/" + file_;
-  ASSERT_EQ(1, Down({NginxUrl(0, file_), NginxUrl(1, file_), FaultUrl(0, path.substr(1))}));
-  EXPECT_TRUE(Intact());
-  EXPECT_GE(log.Count("http ack fail"), 1);
-  EXPECT_GE(RangeRequests(path), 1);
-  EXPECT_TRUE(log.Contains("re: 2"));
+  // 200 with the whole file; 206 with the bytes from one further on.
+  for (const std::string option : {"norange", "badrange"}) {
+    LogCapture log;
+    file_ = option + "-" + name_ + ".bin";
+    Serve(size);
+    std::string path = "/" + option + "/" + file_;
+    ASSERT_EQ(1, Down({NginxUrl(0, file_), NginxUrl(1, file_), FaultUrl(0, path.substr(1))}))
+        << option;
+    EXPECT_TRUE(Intact()) << option;
+    EXPECT_GE(log.Count("http ack fail"), 1) << option;
+    EXPECT_GE(RangeRequests(path), 1) << option;
+    EXPECT_TRUE(log.Contains("re: 2")) << option;
+  }
 }
 
 TEST_F(MirrorFaults, MirrorDyingMidRangeIsTakenOver) {

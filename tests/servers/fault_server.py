@@ -20,6 +20,7 @@ a file under --serve-dir:  /opt=value/flag/.../name
   lowerclen      spell the length header "content-length: "
   headclen=V     Content-Length V in the answer to HEAD only (GET tells the real length)
   norange        ignore Range: answer 200 with the whole file
+  badrange       answer a Range request with 206 and the bytes from one further on
   throttle=B     send the body at B bytes per second
   cut=N          send N body bytes, then close the connection
   reset=N        send N body bytes, then reset the connection
@@ -76,8 +77,8 @@ def parse_path(path):
     segments = [s for s in path.split("?", 1)[0].split("/") if s != ""]
     kept = []
     known = {"redirect", "rcode", "plainredirect", "hop", "status", "clen", "lowerclen",
-             "headclen", "norange", "throttle", "cut", "reset", "stall", "die", "silent", "hangup",
-             "splithead", "bighead", "delay", "raw"}
+             "headclen", "norange", "badrange", "throttle", "cut", "reset", "stall", "die",
+             "silent", "hangup", "splithead", "bighead", "delay", "raw"}
     while segments:
         key, _, value = segments[0].partition("=")
         if key not in known:
@@ -268,6 +269,8 @@ class Server:
                     self.send_head(conn, options, 416, extra, 0)
                     return True
                 code = 206
+                if "badrange" in options and start < end:
+                    start += 1  # other bytes than asked for, as Content-Range says
                 extra.append("Content-Range: bytes %d-%d/%d" % (start, end, size))
         length = end - start + 1 if size else 0
         if method == "HEAD" and "headclen" in options:
