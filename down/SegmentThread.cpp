@@ -61,7 +61,7 @@ bool WriteChunk(DownSegment* r, HANDLE written, const char* data, int n) {
     return false;
   }
   __atomic_store_n(&r->llDone, Done(r) + n, __ATOMIC_RELEASE);
-  if (r->nRecordOffset != 0) updatelog(r);
+  updatelog(r);  // a range without a log record is left alone there
   return true;
 }
 
@@ -186,7 +186,7 @@ unsigned __stdcall HttpSegmentThread(void* arg) {
   if (written) CloseHandle(written);
   if (Done(r) == r->llLength) {
     r->nActive = 0;
-    if (r->nRecordOffset != 0) updatelog(r);
+    updatelog(r);
   }
   closesocket(sock);
   return static_cast<unsigned>(r->nActive);
