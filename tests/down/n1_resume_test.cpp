@@ -95,7 +95,14 @@ TEST(Resume, KilledProcessResumesFromTheLogAndFetchesOnlyWhatIsMissing) {
   }
   EXPECT_GT(logged, size / 4);
   EXPECT_LT(logged, size);
+  // nginx logs the ended process's requests once it sees their connections closed: let it.
   size_t before = MirrorRequests().size();
+  for (int quiet = 0, i = 0; quiet < 5 && i < 100; ++i) {
+    Sleep(200);
+    size_t now = MirrorRequests().size();
+    quiet = now == before ? quiet + 1 : 0;
+    before = now;
+  }
 
   LogCapture log;
   ProgressWindow window;
