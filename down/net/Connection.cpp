@@ -175,14 +175,22 @@ int RecvWithTime(SOCKET sock, char* buffer, int n, int flags, int tvSec, int* st
     FD_SET(sock, &readable);
     timeval tv = ToTimeval(waitMs);
     if (select(0, &readable, nullptr, nullptr, &tv) <= 0) break;
-    int want = n - received < 256 ? n - received : 256;
-    int got = recv(sock, buffer + received, want, flags);
+    // One receive takes all that has arrived (each socket call is costly, under Wine a server
+    // round trip); it is then counted in pieces of at most 256 bytes, so that progress and the
+    // stop flags are served as often as if each piece had been received alone.
+    int got = recv(sock, buffer + received, n - received, flags);
     if (got <= 0) {
       WriteLog("Failed recv\n");
       break;
     }
-    received += got;
-    if (onBytes) onBytes(got, user);
+    for (int counted = 0; counted < got;) {
+      // Bytes past a raised flag are dropped: the caller only keeps what is counted.
+      if (counted > 0 && (FlagRaised(stop1) || FlagRaised(stop2))) return received;
+      int piece = got - counted < 256 ? got - counted : 256;
+      counted += piece;
+      received += piece;
+      if (onBytes) onBytes(piece, user);
+    }
   }
   return received;
 }

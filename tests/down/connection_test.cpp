@@ -112,10 +112,13 @@ namespace {
 
 struct Pieces {
   std::vector<int> sizes;
+  int* stopAfterTwo = nullptr;  // raised once two pieces are counted, as a stop call would
 };
 
 int CountPiece(int n, void* user) {
-  static_cast<Pieces*>(user)->sizes.push_back(n);
+  Pieces* pieces = static_cast<Pieces*>(user);
+  pieces->sizes.push_back(n);
+  if (pieces->stopAfterTwo && pieces->sizes.size() == 2) *pieces->stopAfterTwo = 1;
   return 0;
 }
 
@@ -141,6 +144,22 @@ TEST(RecvWithTime, CountsEveryPieceOfAtMost256Bytes) {
                                &pieces));
   EXPECT_EQ((std::vector<int>{256, 256, 256, 232}), pieces.sizes);
   EXPECT_EQ(PatternBytes(1000), buffer);
+  closesocket(sock);
+}
+
+TEST(RecvWithTime, StopRaisedBetweenPiecesEndsTheCallAfterThatPiece) {
+  PutWwwFile("k1000.bin", PatternBytes(1000));
+  SOCKET sock = Ask("/raw/k1000.bin");
+  ASSERT_NE(INVALID_SOCKET, sock);
+  Sleep(300);  // all 1000 bytes arrive together, yet the flag is seen after the second piece
+  int stop1 = 0, stop2 = 0;
+  Pieces pieces;
+  pieces.stopAfterTwo = &stop2;
+  std::string buffer(1000, '\0');
+  EXPECT_EQ(512, RecvWithTime(sock, &buffer[0], 1000, 0, 8, &stop1, &stop2, CountPiece, nullptr,
+                              &pieces));
+  EXPECT_EQ((std::vector<int>{256, 256}), pieces.sizes);
+  EXPECT_EQ(PatternBytes(1000).substr(0, 512), buffer.substr(0, 512));
   closesocket(sock);
 }
 

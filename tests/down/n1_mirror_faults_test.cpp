@@ -73,20 +73,23 @@ TEST_F(MirrorFaults, MirrorAnsweringOtherBytesIsRefusedAndItsRangeTakenOver) {
 TEST_F(MirrorFaults, MirrorDyingMidRangeIsTakenOver) {
   TimeScale scale(10);
   LogCapture log;
-  const size_t size = 6 << 20;
+  // The throttled mirror's half outlasts the dead mirror's restart pause, so the dead range is
+  // seen failing to reconnect before the finished half takes it over.
+  const size_t size = 400 << 10;
   Serve(size);
-  std::string path = "/die=300000/" + file_;
-  ASSERT_EQ(1, Down({NginxUrl(0, file_), NginxUrl(1, file_), FaultUrl(2, path.substr(1))}));
+  std::string path = "/die=30000/" + file_;
+  const int throttled = static_cast<int>(MirrorPorts().size()) - 1;
+  ASSERT_EQ(1, Down({NginxUrl(throttled, file_), FaultUrl(2, path.substr(1))}));
   EXPECT_TRUE(Intact());
   EXPECT_EQ(1, RangeRequests(path));  // then the port was gone
   EXPECT_TRUE(log.Contains("conn fail"));
-  EXPECT_TRUE(log.Contains("re: 2"));
-  // An nginx mirror went on from where the dead one had stopped.
-  const long long third = size / 3;
+  EXPECT_TRUE(log.Contains("re: 1"));
+  // The nginx mirror went on from where the dead one had stopped.
+  const long long half = size / 2;
   bool continued = false;
   for (const MirrorRequest& r : MirrorRequests()) {
     continued = continued || (r.request.find(file_) != std::string::npos &&
-                              r.first() >= 2 * third + 300000 && r.last() == size - 1);
+                              r.first() >= half + 30000 && r.last() == size - 1);
   }
   EXPECT_TRUE(continued);
 }
