@@ -3,8 +3,8 @@
 file fetched from the local nginx mirrors by NN_Down_n1 with all mirrors and with one mirror
 (one range, one connection) under Wine, and by native `aria2c -x4 -s4` from the same mirrors;
 every copy is checked against the served file. For scale, the receive loop of a range alone
-(one connection, pieces of at most 256 bytes, nothing written) on the first 256 MiB under Wine:
-the ceiling this environment sets. Prints MB/s and ratios side by side.
+(one connection, counted in pieces of at most 256 bytes, nothing written) on the first 256 MiB
+under Wine. Prints MB/s and ratios side by side.
 
 usage: bench_net.py FILE_NAME -- WINE_RUN TEST_EXE [ARGS...]
 """
@@ -92,8 +92,8 @@ def main():
                                                    rate[key] / rate["single"],
                                                    rate[key] / rate["aria2c"]))
     print("(*) the range thread's receive loop without the download around it, on the first "
-          "%.0f MB: select and recv for every piece of at most 256 bytes, each a wineserver "
-          "round trip" % (ceiling_bytes / 1e6))
+          "%.0f MB: one select and one recv for all that has arrived, counted in pieces of at "
+          "most 256 bytes" % (ceiling_bytes / 1e6))
 
 
 if __name__ == "__main__":
