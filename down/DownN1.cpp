@@ -55,7 +55,7 @@ int CDownN1::Down(const char* szUrl, char* szPath, HWND hWnd, int nId, int nElap
 }
 
 // Names the file after the last "/" of the list and keeps every mirror line whose size equals
-// the first one's. 0 when the list is unusable (the reason is logged).
+// the first answering one's. 0 when the list is unusable (the reason is logged).
 int CDownN1::ProbeMirrors(const char* szUrl, DownFileEntry* entry) {
   int lastSlash = StrFindLast(szUrl, "/");
   if (lastSlash < 0) {
@@ -88,8 +88,10 @@ int CDownN1::ProbeMirrors(const char* szUrl, DownFileEntry* entry) {
       break;
     }
     long long size = GetRemoteSize(text.c_str(), &m_nStop);
-    if (entry->llSize == 0) entry->llSize = size;
-    if (size == entry->llSize) {
+    // The first mirror that answers sets the size: a dead mirror early in the list must not
+    // sink a download that the others can serve.
+    if (entry->llSize <= 0 && size > 0) entry->llSize = size;
+    if (size > 0 && size == entry->llSize) {
       entry->vecUrls.push_back(text);
     } else {
       WriteLog("size equal fail: %s", text.c_str());

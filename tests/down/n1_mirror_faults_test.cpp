@@ -45,6 +45,18 @@ class MirrorFaults : public ::testing::Test {
     return n;
   }
 
+  // Range requests of this file that asked nginx mirror 0 for the first half and mirror 1 for
+  // the second.
+  int HalvesOnFirstTwoMirrors(long long size) const {
+    int halves = 0;
+    for (const MirrorRequest& r : MirrorRequests()) {
+      if (r.request.find(file_) == std::string::npos || r.first() < 0) continue;
+      halves += (r.port == MirrorPorts()[0] && r.first() == 0 && r.last() == size / 2 - 1) ||
+                (r.port == MirrorPorts()[1] && r.first() == size / 2 && r.last() == size - 1);
+    }
+    return halves;
+  }
+
   std::string name_;
   std::string file_;
   std::wstring dir_;
@@ -104,13 +116,19 @@ TEST_F(MirrorFaults, MirrorOfAnotherSizeGetsNoRange) {
   EXPECT_EQ(1, log.Count("size equal fail: " + other));
   EXPECT_EQ(0, RangeRequests("/clen=123/" + file_));
   // Two ranges, one per remaining mirror.
-  int halves = 0;
-  for (const MirrorRequest& r : MirrorRequests()) {
-    if (r.request.find(file_) == std::string::npos || r.first() < 0) continue;
-    halves += (r.port == MirrorPorts()[0] && r.first() == 0 && r.last() == size / 2 - 1) ||
-              (r.port == MirrorPorts()[1] && r.first() == size / 2 && r.last() == size - 1);
-  }
-  EXPECT_EQ(2, halves);
+  EXPECT_EQ(2, HalvesOnFirstTwoMirrors(size));
+}
+
+TEST_F(MirrorFaults, DeadFirstMirrorLeavesTheFileToTheOthers) {
+  LogCapture log;
+  const size_t size = 3 << 20;
+  Serve(size);
+  std::string dead = LocalUrl(RefusingPort(), file_);
+  ASSERT_EQ(1, Down({dead, NginxUrl(0, file_), NginxUrl(1, file_)}));
+  EXPECT_TRUE(Intact());
+  EXPECT_EQ(1, log.Count("size equal fail: " + dead));
+  // The size came from the first mirror that answered, and the ranges went to the living.
+  EXPECT_EQ(2, HalvesOnFirstTwoMirrors(size));
 }
 
 TEST_F(MirrorFaults, RedirectMovesTheRangeForEveryLaterRequest) {

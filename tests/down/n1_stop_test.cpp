@@ -135,7 +135,8 @@ TEST(NNStop, NothingToStop) {
   std::string list = LocalUrl(EnvPort("RV_FAULT_PORT"), "x.bin") + "\r\n";
   EXPECT_EQ(0, NN_Down_n1(list.c_str(), folder.c_str(), nullptr, 1, 100));
   g_bWsaInit = 1;
-  EXPECT_EQ((std::vector<std::string>{"init fail", "init fail"}), log.Messages());
+  std::string probed = "size equal fail: " + list.substr(0, list.size() - 2);
+  EXPECT_EQ((std::vector<std::string>{"init fail", "init fail", probed}), log.Messages());
 }
 
 TEST(NNDownN1, BadArgumentsAreRefusedWithTheirLogLines) {
