@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Checks the product executable: the engine's four C functions are exported by name at
 ordinals 1 to 4 (objdump -p), and no CA file or folder of the build machine is compiled in (the
-program trusts only its embedded bundle; its strings are searched like `strings -a` does).
+program trusts only its embedded bundle; its strings are searched like `strings -a` does), nor
+any folder of the third-party build (OpenSSL's default certificate file lives there unless the
+build names another).
 
-usage: check_exports.py OBJDUMP EXE
+usage: check_exports.py OBJDUMP EXE DEPS_PREFIX
 """
+import os
 import re
 import subprocess
 import sys
@@ -39,7 +42,10 @@ def strings(path):
 
 
 def main():
-    objdump, exe = sys.argv[1], sys.argv[2]
+    objdump, exe, deps_prefix = sys.argv[1], sys.argv[2], sys.argv[3]
+    # The cache that holds every build of the third-party libraries, as the compilers saw it.
+    deps_roots = {os.path.dirname(os.path.dirname(p))
+                  for p in (os.path.abspath(deps_prefix), os.path.realpath(deps_prefix))}
     failures = []
     found = exports(objdump, exe)
     if found != EXPECTED:
@@ -48,10 +54,12 @@ def main():
     for line in strings(exe):
         if CA_PATH.search(line):
             failures.append("a CA path of the build machine: " + line)
+        elif any(root in line for root in deps_roots):
+            failures.append("a folder of the third-party build: " + line)
     for failure in failures:
         print(failure)
     if not failures:
-        print("exports at ordinals 1-4, no CA path compiled in")
+        print("exports at ordinals 1-4, no CA path or build folder compiled in")
     return 1 if failures else 0
 
 
