@@ -65,17 +65,21 @@ def png_bytes(img):
     return out.getvalue()
 
 
-def gif_bytes():
-    frames = []
-    for flat, alpha in wd.spinner_frames():
-        p = flat.quantize(colors=255, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE)
-        pal = p.getpalette()[: 255 * 3] + [20, 18, 32]
-        p.putpalette(pal)
-        p.paste(255, mask=alpha.point(lambda a: 255 - a))
-        frames.append(p)
+# Where the main window shows the spinner (client pixels, the background's own coordinates).
+SPINNER_AT = (520, 610)
+
+
+def gif_bytes(background):
+    # Every frame is opaque, drawn on the stretch of background it covers: the control draws
+    # each frame over the last without erasing, so see-through pixels would keep the dots of
+    # earlier frames, and a "restore to background" disposal paints the GIF's background colour.
+    x, y = SPINNER_AT
+    backdrop = background.convert("RGB").crop((x, y, x + 37, y + 37))
+    frames = [f.quantize(colors=256, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE)
+              for f in wd.spinner_frames(backdrop)]
     out = io.BytesIO()
     frames[0].save(out, format="GIF", save_all=True, append_images=frames[1:], duration=100, loop=0,
-                   transparency=255, disposal=2, optimize=False)
+                   disposal=1, optimize=False)
     return out.getvalue()
 
 
@@ -89,7 +93,8 @@ def ico_bytes():
 def everything():
     """(file under res/, bytes) for every picture."""
     files = [(name, png_bytes(build())) for _, name, build in PICTURES]
-    files.append(("skin/spinner.gif", gif_bytes()))
+    background = Image.open(io.BytesIO(dict(files)["skin/background.png"]))
+    files.append(("skin/spinner.gif", gif_bytes(background)))
     files.append(("skin/app.ico", ico_bytes()))
     return files
 

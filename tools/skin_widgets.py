@@ -173,8 +173,10 @@ def exclamation():
     return no_pure_black(big.resize((32, 32), Image.Resampling.LANCZOS))
 
 
-def spinner_frames(count=16, size=37, matte=(20, 18, 32)):
-    """Twelve dots on a ring, a bright head with a fading trail, turning one step per frame."""
+def spinner_frames(backdrop, count=16, size=37):
+    """Twelve dots on a ring, a bright head with a fading trail, turning one step per frame,
+    each frame drawn opaque on `backdrop` (an RGB picture of the frame's size)."""
+    matte = backdrop.getpixel((size // 2, size // 2))
     frames = []
     s = 4
     n = size * s
@@ -191,10 +193,9 @@ def spinner_frames(count=16, size=37, matte=(20, 18, 32)):
             col = tuple(int(a * fade + b * (1 - fade)) for a, b in zip(GOLD_LIGHT, GOLD_DARK))
             d.ellipse((x - r, y - r, x + r, y + r), fill=col + (int(255 * (0.25 + 0.75 * fade)),))
         small = big.resize((size, size), Image.Resampling.LANCZOS)
-        flat = Image.new("RGB", (size, size), matte)
+        flat = backdrop.copy()
         flat.paste(small, (0, 0), small)
-        alpha = small.getchannel("A").point(lambda a: 255 if a >= 48 else 0)
-        frames.append((no_pure_black(flat), alpha))
+        frames.append(no_pure_black(flat))
     return frames
 
 
