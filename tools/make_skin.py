@@ -16,7 +16,7 @@ from PIL import Image, ImageDraw
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import skin_scene as scene  # noqa: E402
 import skin_widgets as wd  # noqa: E402
-from skin_draw import font  # noqa: E402
+from skin_draw import font, no_pure_black  # noqa: E402
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -90,10 +90,30 @@ def ico_bytes():
     return out.getvalue()
 
 
+# Pictures the main window paints on its own black (see-through) surface, with where it paints
+# them. Soft edges would be blended with that black into a dark fringe that the colour key no
+# longer hides, so they are laid on the stretch of background below them and made opaque.
+ON_MAIN_WINDOW = {"skin/logo.png": (180, 500), "skin/install_complete.png": (410, 550)}
+
+
+def on_background(img, background, at):
+    x, y = at
+    base = background.convert("RGBA").crop((x, y, x + img.width, y + img.height))
+    base.alpha_composite(img.convert("RGBA"))
+    return no_pure_black(base.convert("RGB"))
+
+
+def build_picture(name, build, background):
+    img = build()
+    return on_background(img, background, ON_MAIN_WINDOW[name]) if name in ON_MAIN_WINDOW else img
+
+
 def everything():
     """(file under res/, bytes) for every picture."""
-    files = [(name, png_bytes(build())) for _, name, build in PICTURES]
-    background = Image.open(io.BytesIO(dict(files)["skin/background.png"]))
+    background = scene.background()
+    files = [(name, png_bytes(background if name == "skin/background.png"
+                              else build_picture(name, build, background)))
+             for _, name, build in PICTURES]
     files.append(("skin/spinner.gif", gif_bytes(background)))
     files.append(("skin/app.ico", ico_bytes()))
     return files
