@@ -77,8 +77,10 @@ TEST(Resume, KilledProcessResumesFromTheLogAndFetchesOnlyWhatIsMissing) {
   const std::string name = "resume.bin";
   PutWwwFile(name, PatternBytes(static_cast<size_t>(size), 11));
   std::vector<int> ports = MirrorPorts();
-  std::vector<std::string> urls = {LocalUrl(ports[0], name), LocalUrl(ports[1], name),
-                                   LocalUrl(ports[2], name)};
+  // Through nginx's /slow/ (4 MB/s a connection), so that the child is surely caught mid-way.
+  const std::string path = "slow/" + name;
+  std::vector<std::string> urls = {LocalUrl(ports[0], path), LocalUrl(ports[1], path),
+                                   LocalUrl(ports[2], path)};
   std::wstring dir = rvtest::FreshDir("resume");
   std::wstring listFile = dir + L"\\list.txt";
   std::wstring folder = dir + L"\\out";

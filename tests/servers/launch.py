@@ -15,6 +15,8 @@ command gets them in its environment:
   RV_MIRROR_PORTS     the nginx mirror ports, comma-separated; the last one is throttled when
                       --nginx-throttle is given (RV_MIRROR_THROTTLED_PORT)
   RV_NGINX_ACCESS_LOG nginx's access log: "status bytes_sent range request port" per line
+Every nginx server also serves www/ under /slow/ at 4 MB/s a connection, for a download that a
+test must catch half-way.
 With --nginx-tls (a folder made by make_test_pki.sh) the mirrors serve HTTPS with the test CA's
 server.pem, and three more nginx servers refuse to be trusted, each for one reason:
   RV_TLS_SELFSIGNED_PORT  a self-signed certificate
@@ -100,8 +102,9 @@ def nginx_conf(prefix, www, ports, throttle, pki=None):
             listen += " ssl"
             limit += ("    ssl_certificate %s/%s.pem;\n    ssl_certificate_key %s/%s.key;\n"
                       % (pki, cert, pki, cert))
-        servers += ("  server {\n    listen %s;\n    root %s;\n%s  }\n"
-                    % (listen, www, limit))
+        slow = "    location /slow/ {\n      alias %s/;\n      limit_rate 4m;\n    }\n" % www
+        servers += ("  server {\n    listen %s;\n    root %s;\n%s%s  }\n"
+                    % (listen, www, limit, slow))
     return f"""{user}daemon off;
 master_process on;
 worker_processes 2;
