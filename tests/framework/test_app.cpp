@@ -45,21 +45,6 @@ void HookDialog::OnDrawItem(int id, LPDRAWITEMSTRUCT dis) {
   CDialog::OnDrawItem(id, dis);
 }
 
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-  DWORD start = GetTickCount();
-  while (!done() && GetTickCount() - start < timeoutMs) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (!AfxPreTranslateMessage(&msg)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-      }
-    }
-  }
-  return done();
-}
-
 static CDialog* g_watched = nullptr;
 
 static void CALLBACK WatchdogFired(HWND, UINT, UINT_PTR id, DWORD) {

@@ -5,6 +5,7 @@
 
 #include "framework/Afx.h"
 #include "framework_test_ids.h"
+#include "message_pump.h"
 
 class TestApp : public CWinApp {
 public:
@@ -38,8 +39,6 @@ public:
   void OnDrawItem(int id, LPDRAWITEMSTRUCT dis) override;
 };
 
-// Pumps this thread's messages until done() holds or timeoutMs passes; returns done().
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000);
 
 // Ends a modal dialog with -99 if it is still running after ms: a broken test fails, not hangs.
 class ModalWatchdog {

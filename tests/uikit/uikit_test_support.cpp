@@ -26,25 +26,6 @@ void LoadSkinGlobals() {
   g_pBannerPng->Load(kPngBanner, L"PNG", nullptr);
 }
 
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-  DWORD start = GetTickCount();
-  while (!done() && GetTickCount() - start < timeoutMs) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (!AfxPreTranslateMessage(&msg)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-      }
-    }
-  }
-  return done();
-}
-
-void PumpFor(DWORD ms) {
-  PumpUntil([] { return false; }, ms);
-}
-
 COLORREF ClientPixel(HWND hwnd, int x, int y) {
   HDC dc = GetDC(hwnd);
   COLORREF c = GetPixel(dc, x, y);

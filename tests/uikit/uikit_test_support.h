@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "framework/Afx.h"
+#include "message_pump.h"
 
 namespace uitest {
 
@@ -13,9 +14,8 @@ namespace uitest {
 void EnsureGdiplus();
 // Loads the two global skin images as the application does before the frame exists.
 void LoadSkinGlobals();
-// Pumps this thread's messages (with the pre-translate walk) until done() or timeoutMs.
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000);
-void PumpFor(DWORD ms);
+using ::PumpFor;
+using ::PumpUntil;
 // Colour of a pixel of a window's client area as the window has painted it.
 COLORREF ClientPixel(HWND hwnd, int x, int y);
 // Renders into a fresh 32-bit bitmap of w x h (pre-filled with fill) and returns the pixel reader.
