@@ -131,6 +131,7 @@ TEST(Rv7zCallback, ReadOnlyFilesInTheWayAreReplaced) {
   ASSERT_EQ(0, rv7z(Ansi(out).c_str(), Ansi(Fixture(kSolid)).c_str(), nullptr));
   EXPECT_EQ("", CompareTrees(Fixture("src/tree"), out, true));
   DWORD attributes = GetFileAttributesW((out + L"\\readonly.txt").c_str());
+  ASSERT_NE(INVALID_FILE_ATTRIBUTES, attributes);
   EXPECT_TRUE(attributes & FILE_ATTRIBUTE_READONLY);
   ASSERT_EQ(0, rv7z(Ansi(out).c_str(), Ansi(Fixture(kSolid)).c_str(), nullptr));
   EXPECT_EQ("", CompareTrees(Fixture("src/tree"), out, true));

@@ -163,9 +163,13 @@ TEST_F(HttpsTest, TemporaryFileThatCannotBeMadeEndsTheCall) {
 }
 
 TEST_F(HttpsTest, FolderThatDoesNotFitIsRefused) {
+  Serve("x.bin", 1000);  // a file that could be fetched: only the folder stands in the way
   std::string folder = Folder() + "\\" + std::string(300 - Folder().size(), 'd');
+  LogCapture log;
   EXPECT_EQ(0, NN_Down_nn((HttpsUrl(MirrorPort(), "x.bin") + "\r\n").c_str(), folder.c_str(),
                           nullptr, 1, 500));
+  EXPECT_EQ(1, log.Count("input szPath error\n"));
+  EXPECT_FALSE(log.Contains("JudgeDir"));  // refused before any folder is made
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/Afx.h"
+#include "message_pump.h"
 #include "test_paths.h"
 
 namespace {
@@ -43,19 +44,6 @@ protected:
   TestView view;
 };
 
-bool Pump(const std::function<bool()>& done, DWORD ms) {
-  DWORD start = GetTickCount();
-  MSG msg;
-  while (!done() && GetTickCount() - start < ms) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-  }
-  return done();
-}
-
 TEST_F(HtmlViewTest, CreatesTheBrowserAndNavigatesWithoutWaitingForAPage) {
   ASSERT_NE(nullptr, view.GetBrowser());
   EXPECT_EQ(owner.m_hWnd, ::GetParent(view.m_hWnd));
@@ -65,7 +53,7 @@ TEST_F(HtmlViewTest, CreatesTheBrowserAndNavigatesWithoutWaitingForAPage) {
   std::wstring url = L"file:///" + rvtest::SourcePath("tests/framework/page.html");
   for (auto& c : url) if (c == L'\\') c = L'/';
   view.Navigate2(url.c_str());  // returns at once: no engine here, so no page will come
-  ASSERT_TRUE(Pump([&] { return !view.before.empty(); }, 5000));
+  ASSERT_TRUE(PumpUntil([&] { return !view.before.empty(); }, 5000));
   // Wine reports a file URL as the path it names.
   EXPECT_NE(std::wstring::npos, view.before.front().find(L"page.html")) << view.before.front();
 
@@ -143,7 +131,7 @@ TEST_F(HtmlViewTest, DestroyingTheWindowReleasesTheBrowser) {
   EXPECT_TRUE(view.DestroyWindow());
   EXPECT_FALSE(::IsWindow(h));
   EXPECT_EQ(nullptr, view.GetBrowser());
-  Pump([] { return false; }, 200);  // late events must find nothing to call
+  PumpFor(200);  // late events must find nothing to call
 }
 
 }  // namespace

@@ -78,11 +78,10 @@ TEST(CollectDeviceFacts, ReadsThisMachine) {
 
   // Wine takes the C: serial from a file of its prefix; the harness makes no D: drive.
   std::string serialFile = rvtest::ReadFileBytes(rvtest::BuildPath("wine/drive_c/.windows-serial"));
-  if (!serialFile.empty()) {
-    EXPECT_TRUE(f.haveSerialC);
-    EXPECT_EQ(strtoul(serialFile.c_str(), nullptr, 16), f.serialC);
-    EXPECT_FALSE(f.haveSerialD);
-  }
+  ASSERT_FALSE(serialFile.empty()) << "the harness writes the C: serial";
+  EXPECT_TRUE(f.haveSerialC);
+  EXPECT_EQ(strtoul(serialFile.c_str(), nullptr, 16), f.serialC);
+  EXPECT_FALSE(f.haveSerialD);
 }
 
 TEST(GetDeviceID, IsTheMd5OfTheMachinesTextAndStable) {

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "test_paths.h"
+#include "uikit/GdiPlusPngResource.h"
 #include "uikit_test_support.h"
 
 namespace uitest {
@@ -87,19 +88,14 @@ Pixels Screenshot(const std::string& savePath) {
 }
 
 Pixels PngResource(UINT id) {
-  HRSRC res = FindResourceW(nullptr, MAKEINTRESOURCEW(id), L"PNG");
-  if (!res) return Pixels();
-  DWORD size = SizeofResource(nullptr, res);
-  const void* bytes = LockResource(LoadResource(nullptr, res));
-  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, size);
-  memcpy(GlobalLock(mem), bytes, size);
-  GlobalUnlock(mem);
-  IStream* stream = nullptr;
-  CreateStreamOnHGlobal(mem, TRUE, &stream);
+  HGLOBAL block = nullptr;
+  IStream* stream = OpenResourceStream(id, L"PNG", nullptr, &block);
+  if (!stream) return Pixels();
   Gdiplus::Bitmap* bitmap = Gdiplus::Bitmap::FromStream(stream);
   Pixels p = FromBitmap(bitmap);
   delete bitmap;
   stream->Release();
+  FreeResourceBlock(&block);
   return p;
 }
 
