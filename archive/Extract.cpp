@@ -16,6 +16,7 @@
 #include "archive/RarEnd.h"
 #include "archive/Rv7zEctractCallback.h"
 #include "archive/Rv7zOpenCallBack.h"
+#include "helpers/StringConv.h"
 
 namespace {
 
@@ -65,12 +66,7 @@ FILETIME ToFileTime(time_t seconds, long nanoseconds) {
 std::wstring StoredPath(struct archive_entry* entry) {
   if (const wchar_t* w = archive_entry_pathname_w(entry)) return w;
   const char* narrow = archive_entry_pathname(entry);
-  if (!narrow || !*narrow) return L"";
-  int n = MultiByteToWideChar(CP_ACP, 0, narrow, -1, nullptr, 0);
-  if (n <= 1) return L"";
-  std::wstring w(n - 1, L'\0');
-  MultiByteToWideChar(CP_ACP, 0, narrow, -1, &w[0], n);
-  return w;
+  return narrow ? StringToWString(narrow) : L"";
 }
 
 // Describes one header; refuses links, special files, encrypted items and unsafe paths.

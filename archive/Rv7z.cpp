@@ -4,19 +4,13 @@
 #include <string>
 
 #include "archive/Extract.h"
+#include "helpers/StringConv.h"
 
 namespace {
-std::wstring FromAnsi(const char* text) {
-  int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-  if (n <= 1) return L"";
-  std::wstring w(n - 1, L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text, -1, &w[0], n);
-  return w;
-}
 
 // An empty output folder is the current folder, given in full so that reported paths are.
 std::wstring OutputFolder(const char* outDir) {
-  std::wstring folder = FromAnsi(outDir);
+  std::wstring folder = StringToWString(outDir);
   if (!folder.empty()) return folder;
   DWORD n = GetCurrentDirectoryW(0, nullptr);
   std::wstring current(n, L'\0');
@@ -31,7 +25,7 @@ int rv7z(const char* outDir, const char* archivePath, ISevenZipCallback* callbac
   OutputDebugStringA("rv7z----------------+1");
   OutputDebugStringA(archivePath);
   try {
-    return Extract(FromAnsi(archivePath), OutputFolder(outDir), callback);
+    return Extract(StringToWString(archivePath), OutputFolder(outDir), callback);
   } catch (...) {  // memory ran out, or the caller's callback threw
     return 6;
   }

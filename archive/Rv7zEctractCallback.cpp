@@ -27,16 +27,16 @@ bool CRv7zEctractCallback::GetStream(const ExtractItem& item) {
   CloseOutput();
   m_item = item;
   m_diskPath = m_targetFolder + item.path;
+  // A folder item makes its parents on the way; a file item makes its parent folder first.
   size_t slash = item.path.rfind(L'\\');
-  if (slash != std::wstring::npos && !CreateFolderPath(m_targetFolder + item.path.substr(0, slash))) {
+  bool made = item.isDir ? CreateFolderPath(m_diskPath)
+                         : slash == std::wstring::npos ||
+                               CreateFolderPath(m_targetFolder + item.path.substr(0, slash));
+  if (!made) {
     PrintErrorLine("ERROR: Can not create output directory: ", m_diskPath);
     return false;
   }
-  if (item.isDir) {
-    if (CreateFolderPath(m_diskPath)) return true;
-    PrintErrorLine("ERROR: Can not create output directory: ", m_diskPath);
-    return false;
-  }
+  if (item.isDir) return true;
   DWORD existing = GetFileAttributesW(m_diskPath.c_str());
   if (existing != INVALID_FILE_ATTRIBUTES) {
     if (existing & FILE_ATTRIBUTE_READONLY)

@@ -2,10 +2,10 @@
 #include "uikit/StandardDialog.h"
 
 CStandardDialog::CStandardDialog(UINT templateId, COLORREF colourKey, CWnd* parent)
-    : CDialog(templateId, parent), m_colourKey(colourKey), m_nTemplateId(templateId) {}
+    : CDialog(templateId, parent), m_colourKey(colourKey) {}
 
 void CStandardDialog::CreateAndShow() {
-  Create(m_nTemplateId, m_pParentWnd);
+  Create(0, m_pParentWnd);  // the template given at construction
   ShowWindow(SW_SHOW);
 }
 

@@ -14,7 +14,4 @@ public:
   void OnCancel() override;
 
   COLORREF m_colourKey;
-
-protected:
-  UINT m_nTemplateId;
 };

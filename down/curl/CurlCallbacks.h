@@ -15,7 +15,6 @@ int CurlProgressCallback(void* task, curl_off_t dlTotal, curl_off_t dlNow, curl_
 // Sends one WM_DOWN_PROGRESS sample of the task to its window, when it has one.
 void SendCurlProgress(CurlTask* task);
 
-// Add the CA bundle to the context's store and tune its reads; SslCtxFunction also prints why
-// it failed. CURLE_FAILED_INIT without the bundle, CURLE_ABORTED_BY_CALLBACK when unusable.
+// Add the CA bundle to the context's store; SslCtxFunction also prints why it failed. CURLE_FAILED_INIT without the bundle, CURLE_ABORTED_BY_CALLBACK when unusable.
 CURLcode SslCtxFunction(CURL* handle, void* sslCtx, void* user);
 CURLcode SslCtxFunctionQuiet(CURL* handle, void* sslCtx, void* user);
