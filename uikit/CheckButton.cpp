@@ -41,8 +41,8 @@ LRESULT CCheckButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL CCheckButton::OnEraseBkgnd(HDC hdc) {
-  if (!m_pParent) m_pParent = GetParent();
-  HWND parent = m_pParent ? m_pParent->m_hWnd : nullptr;
+  if (!m_hParent) m_hParent = ::GetParent(m_hWnd);
+  HWND parent = m_hParent;
   GetWindowRect(&m_rect);
   if (parent) MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&m_rect), 2);
   if (m_bCapturePending && parent) {

@@ -21,7 +21,7 @@ protected:
   BOOL OnEraseBkgnd(HDC hdc) override;
 
   CGdiPlusPngResource* m_pBoxImage;
-  CWnd* m_pParent = nullptr;
+  HWND m_hParent = nullptr;  // a handle: a CWnd wrapper of an unbound window is temporary
   HDC m_hBackDC = nullptr;  // the parent's pixels behind the control, taken once
   HBITMAP m_hBackBmp = nullptr;
   HGDIOBJ m_hBackOld = nullptr;

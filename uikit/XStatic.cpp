@@ -10,13 +10,13 @@ void CXStatic::SetTextStyle(COLORREF textColour, COLORREF fillColour, const CStr
   m_strFace = fontFace.Left(LF_FACESIZE - 1);
   m_nFontHeight = fontHeight;
   m_bBold = bold != FALSE;
-  if (!m_pGrandParent) {
+  if (!m_hGrandParent) {
     HWND parent = ::GetParent(m_hWnd);
-    m_pGrandParent = parent ? CWnd::FromHandle(::GetParent(parent)) : nullptr;
+    m_hGrandParent = parent ? ::GetParent(parent) : nullptr;
   }
   GetWindowRect(&m_rcSlice);
-  if (m_pGrandParent)
-    MapWindowPoints(nullptr, m_pGrandParent->m_hWnd, reinterpret_cast<POINT*>(&m_rcSlice), 2);
+  if (m_hGrandParent)
+    MapWindowPoints(nullptr, m_hGrandParent, reinterpret_cast<POINT*>(&m_rcSlice), 2);
   Invalidate(FALSE);
 }
 

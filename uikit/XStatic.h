@@ -16,7 +16,7 @@ protected:
   void OnPaint() override;
   BOOL OnEraseBkgnd(HDC hdc) override;
 
-  CWnd* m_pGrandParent = nullptr;
+  HWND m_hGrandParent = nullptr;  // a handle: a CWnd wrapper of an unbound window is temporary
   RECT m_rcSlice = {0, 0, 0, 0};
   COLORREF m_crText = 0;
   CString m_strText;
