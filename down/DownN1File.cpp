@@ -149,7 +149,7 @@ int CDownN1::Finish(const std::string& outputPath) {
   for (DownSegment* r : m_segments) complete = complete && Complete(r);
   FreeRanges();
   complete = complete && CutToSize(m_hOutput, m_progress.llTotal);
-  if (complete) DeleteFileA((outputPath + ".dat").c_str());
+  if (complete) deletelog(outputPath.c_str());
   if (m_uTimer) {
     StopProgressTimer(m_uTimer);
     m_uTimer = 0;

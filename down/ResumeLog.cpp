@@ -270,3 +270,5 @@ void closelog(const std::vector<DownSegment*>& ranges) {
   }
   delete log;
 }
+
+void deletelog(const char* outputPath) { DeleteFileA(LogPath(outputPath).c_str()); }

@@ -36,3 +36,5 @@ bool updatelog(DownSegment* range);
 
 // Closes the log the ranges share and frees it; the ranges are left without a log.
 void closelog(const std::vector<DownSegment*>& ranges);
+// Deletes the log of a download that is complete.
+void deletelog(const char* outputPath);

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 
-#include "SuperFastHashSteps.h"
 
 namespace {
 
@@ -28,7 +27,7 @@ uint32_t HashFileStream(FILE* stream) {
   unsigned char buffer[kBlock];
   for (long long blocks = size / kBlock; blocks > 0; --blocks) {
     if (!ReadFully(stream, buffer, kBlock)) return 0;
-    h = sfh::Avalanche(sfh::CoreLoop(buffer, kBlock / 4, h));
+    h = SuperFastHash(reinterpret_cast<const char*>(buffer), kBlock, h);  // whole 4-byte groups
   }
   int tail = static_cast<int>(size % kBlock);
   if (tail <= 0) return h;
