@@ -34,6 +34,8 @@ class CDownN1 : public CDownBase {
   bool StartRange(size_t index);
   void StartIdle(size_t index);
   void TakeOver(size_t finished, size_t slow);
+  int ParkedRange() const;
+  int LenderFor(size_t parked) const;
   void WaitForAnyRange();
   void WaitForAllRanges();
   void FreeRanges();
@@ -44,6 +46,7 @@ class CDownN1 : public CDownBase {
   std::vector<int> m_takeover;           // each range's takeover flag (its pTakeover)
   std::vector<int> m_fruitless;          // restarts of a range in a row that brought no byte
   std::vector<long long> m_doneAtRun;    // a range's llDone when its current thread started
+  std::vector<char> m_lent;              // a finished range has handed its mirror on once
   UINT m_uTimer;                         // the progress timer, 0 when none runs
   HANDLE m_hOutput;                      // the output file, overlapped
 };

@@ -58,6 +58,7 @@ void CDownN1::RunRanges() {
   m_takeover.assign(count, 0);
   m_fruitless.assign(count, 0);
   m_doneAtRun.assign(count, 0);
+  m_lent.assign(count, 0);
   size_t finished = 0;
   for (size_t i = 0; i < count; ++i) {
     DownSegment* r = m_segments[i];
@@ -89,7 +90,16 @@ void CDownN1::RunRanges() {
         m_fruitless[i] = r->llDone > m_doneAtRun[i] ? 0 : m_fruitless[i] + 1;
         r->SetSpeed(0);  // not transferring: a finished range may take it over
         if (m_fruitless[i] >= kMaxFruitlessRounds && Transfers(r)) {
-          ++parked;
+          // A finished range's mirror, not yet handed on, carries it; otherwise it waits for
+          // the next range that finishes.
+          int lender = LenderFor(i);
+          if (lender < 0) {
+            ++parked;
+            continue;
+          }
+          WriteLog("re: %d", static_cast<int>(i));
+          m_lent[lender] = 1;
+          TakeOver(static_cast<size_t>(lender), i);
           continue;
         }
         r->nStartDelay = r->nProtocol == 2 ? 10000 : 5000;
@@ -97,10 +107,13 @@ void CDownN1::RunRanges() {
         ++restarts;
         continue;
       }
-      int slow = FindSlowSegment(r, m_segments);
+      // A range whose mirror was given up goes first, whatever is left of it; else a slow one.
+      int slow = ParkedRange();
+      if (slow < 0) slow = FindSlowSegment(r, m_segments);
       WriteLog("re: %d", slow);
       if (slow >= 0) {
         if (!m_phThreads[slow]) --parked;  // a parked range goes on with this mirror
+        m_lent[i] = 1;
         TakeOver(i, static_cast<size_t>(slow));
         Sleep(DownScaledMs(5000));
       }
@@ -130,6 +143,26 @@ void CDownN1::TakeOver(size_t finished, size_t slow) {
   to->nProtocol = from->nProtocol;
   m_fruitless[slow] = 0;
   StartRange(slow);
+}
+
+// A range waiting without a thread since its mirror was given up; -1 when none.
+int CDownN1::ParkedRange() const {
+  for (size_t i = 0; i < m_segments.size(); ++i) {
+    const DownSegment* r = m_segments[i];
+    if (!m_phThreads[i] && !Complete(r) && Transfers(r) && m_fruitless[i] >= kMaxFruitlessRounds)
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// A finished range whose mirror served it whole and has not yet been handed on; -1 when none.
+// Each lends once, so a mirror that has died since cannot keep a range going round for ever.
+int CDownN1::LenderFor(size_t parked) const {
+  for (size_t i = 0; i < m_segments.size(); ++i) {
+    if (i != parked && !m_lent[i] && Complete(m_segments[i]) && Transfers(m_segments[i]))
+      return static_cast<int>(i);
+  }
+  return -1;
 }
 
 void CDownN1::WaitForAnyRange() {

@@ -106,6 +106,22 @@ TEST_F(MirrorFaults, MirrorDyingMidRangeIsTakenOver) {
   EXPECT_TRUE(continued);
 }
 
+TEST_F(MirrorFaults, MirrorGivenUpNearItsEndIsCarriedByAFinishedOne) {
+  TimeScale scale(10);
+  LogCapture log;
+  const size_t size = 400 << 10;
+  Serve(size);
+  // The second mirror serves all of its half but the last 10000 bytes and is gone long before
+  // the throttled first half ends: too little is left for a slow-range takeover then, so only
+  // the finished half's mirror, once the dead one is given up, can end the file.
+  const long long half = size / 2;
+  std::string path = "/die=" + std::to_string(half - 10000) + "/" + file_;
+  const int throttled = static_cast<int>(MirrorPorts().size()) - 1;
+  ASSERT_EQ(1, Down({NginxUrl(throttled, file_), FaultUrl(3, path.substr(1))}));
+  EXPECT_TRUE(Intact());
+  EXPECT_FALSE(log.Contains("no mirror serves the file"));
+}
+
 TEST_F(MirrorFaults, MirrorOfAnotherSizeGetsNoRange) {
   LogCapture log;
   const size_t size = 3 << 20;
