@@ -91,7 +91,6 @@ TLS_REFUSED = ("selfsigned", "wronghost", "expired")
 def nginx_conf(prefix, www, ports, throttle, pki=None):
     """With pki, every port serves HTTPS: the mirrors with server.pem, then one port for each
     certificate of TLS_REFUSED."""
-    user = "user root root;\n" if os.geteuid() == 0 else ""
     servers = ""
     mirrors = len(ports) - (len(TLS_REFUSED) if pki else 0)
     for i, port in enumerate(ports):
@@ -105,6 +104,13 @@ def nginx_conf(prefix, www, ports, throttle, pki=None):
         slow = "    location /slow/ {\n      alias %s/;\n      limit_rate 4m;\n    }\n" % www
         servers += ("  server {\n    listen %s;\n    root %s;\n%s%s  }\n"
                     % (listen, www, limit, slow))
+    return nginx_process_conf(prefix, "$status", prefix + "/access.log", servers)
+
+
+def nginx_process_conf(prefix, log_head, access_log, servers):
+    """One nginx process in the foreground with its files under prefix: the servers' blocks,
+    and access log lines of log_head followed by bytes, range, request and port."""
+    user = "user root root;\n" if os.geteuid() == 0 else ""
     return f"""{user}daemon off;
 master_process on;
 worker_processes 2;
@@ -115,8 +121,8 @@ http {{
   default_type application/octet-stream;
   sendfile on;
   keepalive_timeout 5;
-  log_format rv '$status $body_bytes_sent "$http_range" "$request" $server_port';
-  access_log {prefix}/access.log rv;
+  log_format rv '{log_head} $body_bytes_sent "$http_range" "$request" $server_port';
+  access_log {access_log} rv;
   client_body_temp_path {prefix}/tmp/body;
   proxy_temp_path {prefix}/tmp/proxy;
   fastcgi_temp_path {prefix}/tmp/fastcgi;
