@@ -15,7 +15,7 @@ import e2e_support
 import blockhash
 import package
 import partlist_reader
-from cdn import Cdn
+from cdn import Cdn, damaged_archive
 
 SERVERS = os.path.join(e2e_support.ROOT, "tests", "servers")
 CDN_PY = os.path.join(SERVERS, "cdn.py")
@@ -34,7 +34,9 @@ class CdnTest(unittest.TestCase):
     def setUpClass(cls):
         cls.pkg = e2e_support.scratch("pkg")
         cls.m = package.make_package(cls.pkg, files=60, tree_mb=1, parts=4, parts_mb=0.5)
-        cls.cdn = Cdn.serve(cls.pkg, e2e_support.scratch("state"))
+        # The PKI of the build, whose CA the test programs embed (tests/down).
+        cls.pki = os.environ.get("RV_TEST_PKI")
+        cls.cdn = Cdn.serve(cls.pkg, e2e_support.scratch("state"), pki=cls.pki)
         cls.dl = e2e_support.scratch("dl")
 
     @classmethod
@@ -99,6 +101,60 @@ class CdnTest(unittest.TestCase):
     def test_https_trusts_only_the_test_ca(self):
         code, _, _ = self.fetch(self.cdn.bases["domainurl"] + "version.dat", trusted=False)
         self.assertEqual(code, 60)  # peer certificate cannot be authenticated
+        if self.pki:
+            ok = subprocess.run(["curl", "-sS", "-o", "/dev/null", "--proxy", "", "--cacert",
+                                 os.path.join(self.pki, "ca.pem"),
+                                 self.cdn.bases["sourceip"] + "version.dat"])
+            self.assertEqual(ok.returncode, 0)
+
+    def test_throttled_endpoint(self):
+        self.cdn.throttle("main", "200k")
+        mark = self.cdn.log_mark()
+        url = self.cdn.bases["domainurl"] + self.m["archive"]["url"]
+        code, _, body = self.fetch(url, extra=["--max-time", "1"])
+        self.assertEqual(code, 28)  # cut by the client's time limit, part-way
+        self.assertGreater(len(body), 0)
+        self.assertLess(len(body), self.m["archive"]["size"])
+        # The rest, resumed from where it stopped, at full speed once the limit is lifted.
+        self.cdn.throttle("main", None)
+        code, status, rest = self.fetch(url, extra=["-r", "%d-" % len(body)])
+        self.assertEqual((code, status), (0, 206))
+        self.assertEqual(body + rest, self.package_file(self.m["archive"]["url"]))
+        self.assertEqual([e["range"] for e in self.cdn.access_log(since=mark)],
+                         ["", "bytes=%d-" % len(body)])
+
+    def test_relisted_files_pass_the_check_but_are_damaged(self):
+        archive = self.package_file(self.m["archive"]["url"])
+        for how in ("truncated", "flipped"):
+            with self.subTest(how=how):
+                self.cdn.restore("main")
+                spoiled = damaged_archive(archive, how)
+                self.cdn.relist("main", "lumora.7z", spoiled)
+                b = self.cdn.bases
+                listing = self.fetch(b["domainurl"] + "2301/checkdownloadlist.dat")[2]
+                entry = [r for r in partlist_reader.read(listing) if r["name"] == "lumora.7z"]
+                _, _, body = self.fetch(b["domainurl"] + self.m["archive"]["url"])
+                self.assertEqual(body, spoiled)
+                self.assertEqual((entry[0]["size"], entry[0]["hash"]),
+                                 (len(body), blockhash.bytes_hash(body)))
+                # The other entries and the fallback's list stay as they were.
+                original = self.fetch(b["sourceip"] + "2301/checkdownloadlist.dat")[2]
+                self.assertEqual(len(listing.splitlines()), len(original.splitlines()))
+                self.assertEqual(listing.splitlines()[1:], original.splitlines()[1:])
+                path = os.path.join(self.dl, "spoiled.7z")
+                with open(path, "wb") as f:
+                    f.write(body)
+                test = subprocess.run(["7z", "t", path], stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL)
+                self.assertNotEqual(test.returncode, 0)
+        part = self.m["parts"][0]
+        self.cdn.relist("fallback", part["name"], b"other part")
+        listing = self.fetch(self.cdn.bases["sourceip"] + "2301/checkdownloadlist.dat")[2]
+        entry = [r for r in partlist_reader.read(listing) if r["name"] == part["name"]][0]
+        self.assertEqual((entry["size"], entry["hash"]),
+                         (10, blockhash.bytes_hash(b"other part")))
+        with self.assertRaises(ValueError):
+            self.cdn.relist("main", "readme.txt", b"x")
 
     def test_resume_range_and_access_log(self):
         mark = self.cdn.log_mark()
@@ -185,8 +241,33 @@ class CdnTest(unittest.TestCase):
 
 
 class ServeCommandTest(unittest.TestCase):
-    """cdn.py serve with a command: its environment, a service beside it, its exit status, and
-    every process gone afterwards."""
+    """cdn.py serve with a command (its environment, a service beside it, its exit status) and
+    without one (until a signal); every process gone afterwards."""
+
+    def test_serve_until_a_signal(self):
+        pkg = e2e_support.scratch("pkg-signal")
+        package.make_package(pkg, files=20, tree_mb=0.2, parts=2, parts_mb=0.1)
+        json_path = os.path.join(e2e_support.SCRATCH, "signal.json")
+        if os.path.exists(json_path):
+            os.remove(json_path)
+        proc = subprocess.Popen([sys.executable, CDN_PY, "serve", pkg, "--state",
+                                 e2e_support.scratch("state-signal"), "--json", json_path],
+                                stdout=subprocess.PIPE)
+        try:
+            first = proc.stdout.readline().decode()  # the environment, once it serves
+            self.assertTrue(first.startswith("RV_CDN_"), first)
+            with open(json_path) as f:
+                info = json.load(f)
+            code = subprocess.run(["curl", "-sS", "--proxy", "", "--cacert", info["ca"],
+                                   info["bases"]["domainurl"] + "version.dat"],
+                                  stdout=subprocess.PIPE).stdout
+            self.assertEqual(code, b"2301\r\n")
+        finally:
+            proc.terminate()
+            self.assertEqual(proc.wait(timeout=60), 0)
+            proc.stdout.close()
+        for port in info["ports"].values():
+            self.assertTrue(refused(port), port)
 
     def test_serve_runs_the_command_and_cleans_up(self):
         pkg = e2e_support.scratch("pkg-cli")

@@ -4,8 +4,7 @@ configured bases expect it, with the means to spoil, stop and slow each source.
 
   cdn.py serve PACKAGE --state DIR [--pki DIR] [--json FILE] [--env-file FILE]
                [--service NAME=COMMAND]... [-- COMMAND...]
-  cdn.py ctl DIR stop|start ENDPOINT... | fault ENDPOINT [OPTIONS] | swap SOURCE REL [FILE]
-               | corrupt SOURCE REL | remove SOURCE REL | restore [SOURCE] | env
+  cdn.py ctl DIR OPERATION ARGS...      (operations below)
 
 serve: DIR (emptied first) gets www/main and www/fallback (hard links to the package's
 cdn/main and cdn/fallback, so a test may change them freely), one nginx per endpoint under
@@ -15,8 +14,8 @@ environment below and stops everything after it (the exit status is the command'
 one it serves until SIGTERM or SIGINT (scripts/demo). --json and --env-file also write the
 state as JSON and as shell lines (KEY=VALUE). Each --service (a command line; "{port}" is
 replaced by a free port, "{state}" by DIR) starts beside the CDN with the same environment,
-before the COMMAND, and is stopped after it: the place for the test event service; its port
-is exported as RV_<NAME>_PORT.
+before the COMMAND (which waits until the service accepts on its port) and is stopped after
+it: the place for the test event service; its port is exported as RV_<NAME>_PORT.
 
 Endpoints (each its own nginx, free port on 127.0.0.1) and the bases built on them:
   main           HTTPS, www/main        domainurl     https://127.0.0.1:P/lumora/lumoragfg/
@@ -33,15 +32,29 @@ Environment (no blanks in values):
   RV_<NAME>_PORT per service
 
 Access log lines: 'ENDPOINT STATUS BYTES "RANGE" "METHOD PATH PROTOCOL" PORT' (access_log()
-parses them into dicts). ctl works from any process on a running CDN's state folder:
-  stop/start ENDPOINT   stop refuses connections (the nginx ends); start serves again, same port
-  fault ENDPOINT OPTS   the endpoint passes every request to the fault server with its option
-                        segments (e.g. "throttle=100000" or "cut=5000/stall=0"); no OPTS: direct
-  swap SOURCE REL FILE  replace the file at REL below the source's base with FILE's bytes
-  corrupt SOURCE REL    replace it with a copy whose byte in the middle is flipped (same size)
-  remove SOURCE REL     remove it (e.g. REL version.dat: no version on that source)
-  restore [SOURCE]      the package's files again (and the endpoints direct, all running)
-Python: Cdn.serve(package, state, pki=None) and Cdn.attach(state) give the same operations.
+parses them into dicts). ctl works from any process on a running CDN's state folder (SOURCE is
+main or fallback, REL a path below the source's base such as 2301/lumora.7z):
+  stop ENDPOINT...      the endpoint's nginx ends: its port refuses connections
+  start ENDPOINT...     it serves again on the same port
+  throttle ENDPOINT [RATE]  nginx's limit_rate per connection (e.g. 2m); no RATE: full speed
+  fault ENDPOINT [OPTS] the endpoint passes every request to the fault server with its option
+                        segments (e.g. "throttle=100000" or "delay=500/cut=5000"); no OPTS:
+                        direct again. Faults of the connection itself (hangup, raw...) need
+                        the fault server's own base: Cdn.fault_base(source, opts)
+  swap SOURCE REL FILE  the file at REL is FILE's bytes from now on
+  corrupt SOURCE REL    a copy with its middle byte flipped (same size, another hash)
+  remove SOURCE REL     the file is gone (e.g. version.dat: no version on that source)
+  relist SOURCE NAME FILE|truncated|flipped
+                        the fetched file NAME (archive or part) becomes FILE (or the archive
+                        damaged inside) AND the source's part list gets its size and hash: it
+                        passes the installer's check and fails later (extraction)
+  restore [SOURCE]      the package's files again, every endpoint direct, unthrottled, running
+  env                   prints the environment
+Every change replaces files (never writes through the hard links) and restarts only the
+endpoint it names. Python: Cdn.serve(package, state, pki=None) starts a CDN and
+Cdn.attach(state) reaches a running one; both give the operations above as methods, plus
+bases, ports, root(source), path(source, rel), log_mark(), access_log(since), describe(),
+start_service(name, command) and close().
 """
 import argparse
 import json
@@ -56,6 +69,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+import blockhash  # noqa: E402
 from launch import free_ports, nginx_process_conf, port_open, wait_for_file  # noqa: E402
 
 BASE_PATH = "/lumora/lumoragfg/"
@@ -70,7 +84,7 @@ ENDPOINTS = {
 LOG_LINE = re.compile(r'^(\S+) (\d+) (\d+) "([^"]*)" "(\S+) (\S+)[^"]*" (\d+)$')
 
 
-def _nginx_conf(state, name, port, fault_port=None, fault_opts=""):
+def _nginx_conf(state, name, port, fault_port=None, fault_opts="", rate=None):
     source, tls, _ = ENDPOINTS[name]
     listen = "127.0.0.1:%d" % port
     extra = ""
@@ -87,10 +101,25 @@ def _nginx_conf(state, name, port, fault_port=None, fault_opts=""):
                     "      proxy_read_timeout 600s;\n    }\n" % (fault_port, upstream))
     else:
         location = "    location / { }\n"
+    if rate:
+        extra += "    limit_rate %s;\n" % rate
     server = ("  server {\n    listen %s;\n    root %s/www/%s;\n%s%s  }\n"
               % (listen, state, source, extra, location))
     return nginx_process_conf(os.path.join(state, "nginx", name), name + " $status",
                               os.path.join(state, "access.log"), server)
+
+
+def damaged_archive(data, how="truncated"):
+    """A 7z archive spoiled inside: "truncated" (its end, with the headers, cut off: it cannot
+    be opened) or "flipped" (a byte of the packed data flipped: its content fails to decode or
+    its checksum)."""
+    if how == "truncated":
+        return data[:max(64, len(data) * 3 // 4)]
+    if how == "flipped":
+        spoiled = bytearray(data)
+        spoiled[32 + (len(data) - 32) // 3] ^= 0x55  # after the 32-byte start header
+        return bytes(spoiled)
+    raise ValueError(how)
 
 
 def _pid_of(path):
@@ -149,7 +178,7 @@ class Cdn:
             subprocess.check_call(["sh", os.path.join(HERE, "make_test_pki.sh"),
                                    os.path.join(state, "pki")])
         info = {"package": package, "base_path": BASE_PATH, "ports": {}, "faults": {},
-                "services": {}, "fault_server": None}
+                "rates": {}, "services": {}, "fault_server": None}
         cdn = cls(state, info)
         for source in SOURCES:
             cdn.restore(source, restart=False)
@@ -244,7 +273,7 @@ class Cdn:
         conf = os.path.join(prefix, "nginx.conf")
         with open(conf, "w") as f:
             f.write(_nginx_conf(self.state, name, self.info["ports"][name], fault_port,
-                                fault or ""))
+                                fault or "", self.info["rates"].get(name)))
         log = open(os.path.join(prefix, "stderr.log"), "ab")
         proc = subprocess.Popen(["nginx", "-p", prefix, "-c", conf,
                                  "-e", os.path.join(prefix, "error.log")],
@@ -282,6 +311,18 @@ class Cdn:
         else:
             self.fault_server()
             self.info["faults"][name] = options
+        self._save()
+        self.stop(name)
+        self.start(name)
+
+    def throttle(self, name, rate):
+        """Serves the endpoint at rate bytes a second a connection (nginx's limit_rate: a number,
+        or with k or m); None lifts it. The endpoint is restarted (open connections end)."""
+        self._reload()
+        if rate is None:
+            self.info["rates"].pop(name, None)
+        else:
+            self.info["rates"][name] = str(rate)
         self._save()
         self.stop(name)
         self.start(name)
@@ -372,9 +413,39 @@ class Cdn:
             if restart:
                 for name, (es, _, _) in ENDPOINTS.items():
                     if es == s:
-                        if name in self.info["faults"]:
-                            self.fault(name, None)
+                        self._reload()
+                        if name in self.info["faults"] or name in self.info["rates"]:
+                            self.info["faults"].pop(name, None)
+                            self.info["rates"].pop(name, None)
+                            self._save()
+                            self.stop(name)
                         self.start(name)
+
+    def relist(self, source, name, data):
+        """Serves data as the fetched file name (the archive or a part) of the source and lists
+        its size and block hash in that source's part list, as a producer would: a file that
+        passes the installer's check whatever is inside (e.g. damaged_archive())."""
+        manifest = self._manifest()
+        entry = ([manifest["archive"]] if name == manifest["archive"]["url"].split("/")[-1]
+                 else [p for p in manifest["parts"] if p["name"] == name])
+        if not entry:
+            raise ValueError("not a fetched file of the package: " + name)
+        self.swap(source, entry[0]["url"], data)
+        list_path = self.path(source, manifest["part_list"]["url"])
+        with open(list_path, "rb") as f:
+            listing = f.read()
+        field = rb"\[[^\]]*\]"
+        line = re.compile(rb"^(" + re.escape(name.encode()) + field + rb")" + field + field,
+                          re.M)
+        new, count = line.subn(lambda m: m.group(1) + b"[%d][%08X]"
+                               % (len(data), blockhash.bytes_hash(data)), listing, count=1)
+        if count != 1:
+            raise ValueError("the part list has no entry " + name)
+        self.swap(source, manifest["part_list"]["url"], new)
+
+    def _manifest(self):
+        with open(os.path.join(self.info["package"], "package.json"), encoding="utf-8") as f:
+            return json.load(f)
 
     # ---- the access log ----
     def log_mark(self):
@@ -405,7 +476,8 @@ class Cdn:
     # ---- services beside the CDN ----
     def start_service(self, name, command):
         """Starts a command (a list, or a shell-like string) with the CDN's environment;
-        "{port}" in it becomes a free port, exported as RV_<NAME>_PORT; returns the port."""
+        "{port}" in it becomes a free port, exported as RV_<NAME>_PORT; returns the port, once
+        the service accepts connections there when it was given it."""
         self._reload()
         port = free_ports(1)[0]
         self.info["services"][name] = {"port": port, "pid": None}
@@ -419,6 +491,14 @@ class Cdn:
         log.close()
         self.info["services"][name]["pid"] = proc.pid
         self._save()
+        if any("{port}" in a for a in (shlex.split(command) if isinstance(command, str)
+                                       else command)):
+            # A service given its port is ready once it accepts there.
+            deadline = time.monotonic() + 30
+            while not port_open(port):
+                if proc.poll() is not None or time.monotonic() > deadline:
+                    raise RuntimeError("the service %s did not start, see %s" % (name, log.name))
+                time.sleep(0.05)
         return port
 
     def close(self):
@@ -493,6 +573,17 @@ def cmd_ctl(a):
     elif op == "swap":
         with open(args[2], "rb") as f:
             cdn.swap(args[0], args[1], f.read())
+    elif op == "throttle":
+        cdn.throttle(args[0], args[1] if len(args) > 1 else None)
+    elif op == "relist":
+        if args[2] in ("truncated", "flipped"):
+            archive = cdn.path(args[0], cdn._manifest()["archive"]["url"])
+            with open(archive, "rb") as f:
+                data = damaged_archive(f.read(), args[2])
+        else:
+            with open(args[2], "rb") as f:
+                data = f.read()
+        cdn.relist(args[0], args[1], data)
     elif op == "corrupt":
         cdn.corrupt(args[0], args[1])
     elif op == "remove":
