@@ -16,6 +16,7 @@ import blockhash
 import package
 import partlist_reader
 from cdn import Cdn, damaged_archive
+from launch import free_ports
 
 SERVERS = os.path.join(e2e_support.ROOT, "tests", "servers")
 CDN_PY = os.path.join(SERVERS, "cdn.py")
@@ -120,7 +121,7 @@ class CdnTest(unittest.TestCase):
         code, status, rest = self.fetch(url, extra=["-r", "%d-" % len(body)])
         self.assertEqual((code, status), (0, 206))
         self.assertEqual(body + rest, self.package_file(self.m["archive"]["url"]))
-        self.assertEqual([e["range"] for e in self.cdn.access_log(since=mark)],
+        self.assertEqual([e["range"] for e in self.cdn.access_log(since=mark, at_least=2)],
                          ["", "bytes=%d-" % len(body)])
 
     def test_relisted_files_pass_the_check_but_are_damaged(self):
@@ -163,7 +164,7 @@ class CdnTest(unittest.TestCase):
         self.assertEqual((code, status), (0, 206))
         self.assertEqual(body, self.package_file(self.m["archive"]["url"])[1000:])
         self.fetch(self.cdn.bases["sourceiphttp"] + "nothing.dat")
-        log = self.cdn.access_log(since=mark)
+        log = self.cdn.access_log(since=mark, at_least=2)
         self.assertEqual([(e["endpoint"], e["status"], e["range"], e["path"]) for e in log], [
             ("main", 206, "bytes=1000-", "/lumora/lumoragfg/" + self.m["archive"]["url"]),
             ("fallback_http", 404, "", "/lumora/lumoragfg/nothing.dat")])
@@ -202,6 +203,10 @@ class CdnTest(unittest.TestCase):
         self.cdn.start("main")
         self.assertEqual(self.cdn.ports, ports)
         self.assertEqual(self.fetch(b["domainurl"] + "version.dat"), (0, 200, b"2301\r\n"))
+        # A whole source down: both of its endpoints refuse, the other source serves.
+        self.cdn.stop("fallback", "fallback_http")
+        self.assertTrue(refused(ports["fallback"]) and refused(ports["fallback_http"]))
+        self.assertEqual(self.fetch(b["domainurlhttp"] + "version.dat")[1], 200)
 
     def test_fault_server_in_front(self):
         b = self.cdn.bases
@@ -250,14 +255,17 @@ class ServeCommandTest(unittest.TestCase):
         json_path = os.path.join(e2e_support.SCRATCH, "signal.json")
         if os.path.exists(json_path):
             os.remove(json_path)
+        fixed = free_ports(1)[0]
         proc = subprocess.Popen([sys.executable, CDN_PY, "serve", pkg, "--state",
-                                 e2e_support.scratch("state-signal"), "--json", json_path],
-                                stdout=subprocess.PIPE)
+                                 e2e_support.scratch("state-signal"), "--json", json_path,
+                                 "--ports", "main_http=%d" % fixed], stdout=subprocess.PIPE)
         try:
             first = proc.stdout.readline().decode()  # the environment, once it serves
             self.assertTrue(first.startswith("RV_CDN_"), first)
             with open(json_path) as f:
                 info = json.load(f)
+            self.assertEqual(info["bases"]["domainurlhttp"],
+                             "http://127.0.0.1:%d/lumora/lumoragfg/" % fixed)
             code = subprocess.run(["curl", "-sS", "--proxy", "", "--cacert", info["ca"],
                                    info["bases"]["domainurl"] + "version.dat"],
                                   stdout=subprocess.PIPE).stdout

@@ -52,6 +52,7 @@ class PackageTest(unittest.TestCase):
         main, fallback = self.served("main"), self.served("fallback")
         for rel in want:
             self.assertTrue(filecmp.cmp(main[rel], fallback[rel], shallow=False), rel)
+            self.assertEqual(main[rel], os.path.join(self.out, m["sources"]["main"], rel))
 
     def test_part_list_lines_and_classes(self):
         self.assertTrue(self.listing.endswith(b"\r\n"))
@@ -154,6 +155,9 @@ class PackageTest(unittest.TestCase):
                                                     exe + "=Bin/工具/helper.exe"])
         paths = {f["path"] for f in m["tree"]}
         self.assertTrue({"autoUpdate.exe", "Bin/工具/helper.exe"} <= paths)
+        with open(os.path.join(work, "out", "tree", "autoUpdate.exe"), "rb") as f:
+            self.assertEqual(f.read(), b"MZ" + bytes(5000))
+        self.assertEqual(os.stat(exe).st_nlink, 1)  # copied: the original keeps its times
         with open(os.path.join(base_dir(os.path.join(work, "out"), "main"), "2301",
                                "checkdownloadlist.dat"), "rb") as f:
             records = partlist_reader.read(f.read())

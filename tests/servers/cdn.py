@@ -2,8 +2,8 @@
 """The test CDN: a package of package.py served by nginx on 127.0.0.1, as the installer's four
 configured bases expect it, with the means to spoil, stop and slow each source.
 
-  cdn.py serve PACKAGE --state DIR [--pki DIR] [--json FILE] [--env-file FILE]
-               [--service NAME=COMMAND]... [-- COMMAND...]
+  cdn.py serve PACKAGE --state DIR [--pki DIR] [--ports ENDPOINT=PORT,...] [--json FILE]
+               [--env-file FILE] [--service NAME=COMMAND]... [-- COMMAND...]
   cdn.py ctl DIR OPERATION ARGS...      (operations below)
 
 serve: DIR (emptied first) gets www/main and www/fallback (hard links to the package's
@@ -51,10 +51,10 @@ main or fallback, REL a path below the source's base such as 2301/lumora.7z):
   restore [SOURCE]      the package's files again, every endpoint direct, unthrottled, running
   env                   prints the environment
 Every change replaces files (never writes through the hard links) and restarts only the
-endpoint it names. Python: Cdn.serve(package, state, pki=None) starts a CDN and
+endpoint it names. Python: Cdn.serve(package, state, pki=None, ports=None) starts a CDN and
 Cdn.attach(state) reaches a running one; both give the operations above as methods, plus
-bases, ports, root(source), path(source, rel), log_mark(), access_log(since), describe(),
-start_service(name, command) and close().
+bases, ports, ca, root(source), path(source, rel), log_mark(), access_log(since, at_least),
+describe(), env(), fault_base(source, opts), start_service(name, command) and close().
 """
 import argparse
 import json
@@ -164,7 +164,10 @@ class Cdn:
 
     # ---- creation ----
     @classmethod
-    def serve(cls, package, state, pki=None):
+    def serve(cls, package, state, pki=None, ports=None):
+        """Serves the package from the state folder (emptied first); pki: a folder of
+        make_test_pki.sh (made in the state folder when None); ports: {endpoint: port} for
+        endpoints that must listen on a given port (free ports for the others)."""
         package = os.path.abspath(package)
         state = os.path.abspath(state)
         if not os.path.exists(os.path.join(package, "package.json")):
@@ -183,7 +186,13 @@ class Cdn:
         for source in SOURCES:
             cdn.restore(source, restart=False)
         try:
-            for name, port in zip(ENDPOINTS, free_ports(len(ENDPOINTS))):
+            chosen = dict(ports or {})
+            unknown = set(chosen) - set(ENDPOINTS)
+            if unknown:
+                raise ValueError("no such endpoint: %s" % ", ".join(sorted(unknown)))
+            free = iter(free_ports(len(ENDPOINTS)))
+            for name in ENDPOINTS:
+                port = chosen.get(name) or next(free)
                 cdn.info["ports"][name] = port
                 cdn._save()
                 cdn.start(name)
@@ -261,8 +270,12 @@ class Cdn:
     def running(self, name):
         return port_open(self.info["ports"][name])
 
-    def start(self, name):
-        """Starts the endpoint's nginx on its port (again); returns once it accepts."""
+    def start(self, *names):
+        """Starts the endpoints' nginx on their ports (again); returns once they accept."""
+        for name in names:
+            self._start(name)
+
+    def _start(self, name):
         self._reload()
         if self.running(name):
             return
@@ -291,8 +304,12 @@ class Cdn:
         raise RuntimeError("nginx of %s did not start on port %d, see %s"
                            % (name, self.info["ports"][name], prefix))
 
-    def stop(self, name):
-        """Ends the endpoint's nginx: its port then refuses connections."""
+    def stop(self, *names):
+        """Ends the endpoints' nginx: their ports then refuse connections."""
+        for name in names:
+            self._stop(name)
+
+    def _stop(self, name):
         pid_file = os.path.join(self._prefix(name), "nginx.pid")
         _end(_pid_of(pid_file), pid_file, self.info["ports"][name])
         proc = self._children.pop(name, None)
@@ -455,8 +472,18 @@ class Cdn:
         except OSError:
             return 0
 
-    def access_log(self, since=0):
-        """[{endpoint, status, bytes, range, method, path, port}] in the order served."""
+    def access_log(self, since=0, at_least=0, timeout=10):
+        """[{endpoint, status, bytes, range, method, path, port}] in the order served. nginx
+        writes a line after its answer has gone out, so a client may finish first: with
+        at_least, waits up to timeout seconds for that many entries."""
+        deadline = time.monotonic() + timeout
+        while True:
+            entries = self._read_log(since)
+            if len(entries) >= at_least or time.monotonic() > deadline:
+                return entries
+            time.sleep(0.05)
+
+    def _read_log(self, since):
         try:
             with open(self.access_log_path, "rb") as f:
                 f.seek(since)
@@ -532,7 +559,9 @@ def _write_outputs(cdn, json_path, env_path):
 
 
 def cmd_serve(a, command):
-    cdn = Cdn.serve(a.package, a.state, a.pki)
+    ports = dict((n, int(p)) for n, _, p in
+                 (item.partition("=") for item in a.ports.split(",") if item))
+    cdn = Cdn.serve(a.package, a.state, a.pki, ports)
     stopping = []
 
     def on_signal(signum, frame):
@@ -608,6 +637,8 @@ def main():
     s.add_argument("--json")
     s.add_argument("--env-file")
     s.add_argument("--service", action="append", default=[], metavar="NAME=COMMAND")
+    s.add_argument("--ports", default="", metavar="ENDPOINT=PORT,...",
+                   help="fixed ports for some endpoints (free ports for the others)")
     c = sub.add_parser("ctl")
     c.add_argument("state")
     c.add_argument("op")

@@ -29,7 +29,8 @@ package.json: {"version", "base_path", "archive": {"url", "size", "hash", "dir"}
 "parts": [{"name", "url", "size", "hash", "dir"}...], "part_list": {"url", "size"},
 "version_file": {"url", "body"}, "tree": [{"path", "size", "hash"}...] (paths with '/'),
 "folders": [...], "installed": every file the install leaves from the package (tree and parts),
-"seed", "profile"}. Every "url" is relative to a base.
+"sources": {"main", "fallback"} (each source's base folder, relative to OUT), "seed",
+"profile"}. Every "url" is relative to a base, so OUT/sources[s]/url is the served file.
 
 Python: make_package(out, **options) returns the manifest dict; load_manifest(out) reads it.
 """
@@ -216,7 +217,8 @@ def make_package(out, profile="small", seed=1, version="2301", files=None, tree_
         rel = rel.replace("\\", "/").strip("/")
         if fetched_class(rel.rpartition("/")[2]):
             raise ValueError("an added file may not carry a fetched name: " + rel)
-        link_or_copy(os.path.abspath(src), os.path.join(tree_dir, rel))
+        os.makedirs(os.path.dirname(os.path.join(tree_dir, rel)), exist_ok=True)
+        shutil.copyfile(src, os.path.join(tree_dir, rel))  # a copy: its times are set below
         tree = [f for f in tree if f["path"] != rel]
         tree.append({"path": rel, "size": os.path.getsize(os.path.join(tree_dir, rel)),
                      "dir": dir_now})
@@ -278,6 +280,7 @@ def make_package(out, profile="small", seed=1, version="2301", files=None, tree_
         "tree": [{"path": f["path"], "size": f["size"], "hash": f["hash"]} for f in tree],
         "folders": sorted(folders),
         "installed": sorted([f["path"] for f in tree] + [p["name"] for p in part_recs]),
+        "sources": {s: "cdn/%s%s" % (s, BASE_PATH.rstrip("/")) for s in ("main", "fallback")},
     }
     with open(os.path.join(out, "package.json"), "w", encoding="utf-8") as f:
         json.dump(manifest, f, ensure_ascii=False, indent=1)
