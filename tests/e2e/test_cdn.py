@@ -36,7 +36,7 @@ class CdnTest(unittest.TestCase):
         cls.pkg = e2e_support.scratch("pkg")
         cls.m = package.make_package(cls.pkg, files=60, tree_mb=1, parts=4, parts_mb=0.5)
         # The PKI of the build, whose CA the test programs embed (tests/down).
-        cls.pki = os.environ.get("RV_TEST_PKI")
+        cls.pki = os.environ["RV_TEST_PKI"]
         cls.cdn = Cdn.serve(cls.pkg, e2e_support.scratch("state"), pki=cls.pki)
         cls.dl = e2e_support.scratch("dl")
 
@@ -102,11 +102,13 @@ class CdnTest(unittest.TestCase):
     def test_https_trusts_only_the_test_ca(self):
         code, _, _ = self.fetch(self.cdn.bases["domainurl"] + "version.dat", trusted=False)
         self.assertEqual(code, 60)  # peer certificate cannot be authenticated
-        if self.pki:
-            ok = subprocess.run(["curl", "-sS", "-o", "/dev/null", "--proxy", "", "--cacert",
-                                 os.path.join(self.pki, "ca.pem"),
-                                 self.cdn.bases["sourceip"] + "version.dat"])
-            self.assertEqual(ok.returncode, 0)
+        # The CA is the build's, which the test programs embed.
+        with open(os.path.join(self.pki, "ca.pem"), "rb") as f, open(self.cdn.ca, "rb") as g:
+            self.assertEqual(f.read(), g.read())
+        ok = subprocess.run(["curl", "-sS", "-o", "/dev/null", "--proxy", "", "--cacert",
+                             os.path.join(self.pki, "ca.pem"),
+                             self.cdn.bases["sourceip"] + "version.dat"])
+        self.assertEqual(ok.returncode, 0)
 
     def test_throttled_endpoint(self):
         self.cdn.throttle("main", "200k")

@@ -137,6 +137,27 @@ class PackageTest(unittest.TestCase):
         chinese = [f["path"] for f in self.m["tree"] if any(ord(c) > 127 for c in f["path"])]
         self.assertIn("Path = " + chinese[0], listing)
 
+    def test_the_installers_adapter_unpacks_it(self):
+        # rv7z under Wine, on a package whose tree also holds real Windows programs (7z packs
+        # those with a branch filter).
+        work = e2e_support.scratch("pkg-rv7z")
+        tool = os.environ["RV_E2E_UNPACK"]
+        m = package.make_package(os.path.join(work, "pkg"), files=60, tree_mb=1, parts=1,
+                                 parts_mb=0.1, add=[tool + "=autoUpdate.exe",
+                                                    tool + "=Bin/工具/helper.exe"])
+        archive = os.path.join(work, "pkg", m["sources"]["main"], m["archive"]["url"])
+        out = os.path.join(work, "out")
+        os.makedirs(out)
+        rc = subprocess.run([e2e_support.WINE_RUN, tool, e2e_support.windows_path(archive),
+                             e2e_support.windows_path(out)], stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+        self.assertEqual(rc, 0)
+        for f in m["tree"]:
+            with self.subTest(path=f["path"]):
+                self.assertTrue(filecmp.cmp(os.path.join(work, "pkg", "tree", f["path"]),
+                                            os.path.join(out, f["path"]), shallow=False))
+        self.assertTrue(os.path.isdir(os.path.join(out, "空文件夹")))
+
     def test_seed_decides_the_content(self):
         again = package.make_package(e2e_support.scratch("pkg-again"), seed=5, version="2301")
         other = package.make_package(e2e_support.scratch("pkg-other"), seed=6, version="2301")
@@ -168,7 +189,7 @@ class PackageTest(unittest.TestCase):
             with self.subTest(name=bad), self.assertRaises(ValueError):
                 package.make_package(os.path.join(work, "bad"), files=20, tree_mb=0.1, parts=1,
                                      parts_mb=0.1, add=[exe + "=Bin/" + bad])
-        for version in ("", "23 01", "../x", "v\r\n"):
+        for version in ("", "23 01", "../x", "v\r\n", "版本", "9" * 65):
             with self.subTest(version=version), self.assertRaises(ValueError):
                 package.make_package(os.path.join(work, "bad"), version=version)
 

@@ -38,6 +38,7 @@ import argparse
 import json
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -185,8 +186,8 @@ def link_or_copy(src, dst):
 def make_package(out, profile="small", seed=1, version="2301", files=None, tree_mb=None,
                  parts=None, parts_mb=None, level=1, add=(), log=None):
     """Generates the package into out (emptied first) and returns its manifest."""
-    if not version or not all(c.isalnum() or c in ".-_" for c in version):
-        raise ValueError("a version is 1 or more letters, digits, '.', '-' or '_'")
+    if not re.fullmatch(r"[A-Za-z0-9._-]{1,64}", version):
+        raise ValueError("a version is 1 to 64 ASCII letters, digits, '.', '-' or '_'")
     opts = dict(PROFILES[profile])
     for key, value in (("files", files), ("tree_mb", tree_mb), ("parts", parts),
                        ("parts_mb", parts_mb)):
