@@ -150,6 +150,14 @@ class CdnTest(unittest.TestCase):
                 test = subprocess.run(["7z", "t", path], stdout=subprocess.DEVNULL,
                                       stderr=subprocess.DEVNULL)
                 self.assertNotEqual(test.returncode, 0)
+                # The installer's adapter refuses it too (result 4).
+                out = e2e_support.scratch("unpack-" + how)
+                rv7z = subprocess.run([e2e_support.WINE_RUN, os.environ["RV_E2E_UNPACK"],
+                                       e2e_support.windows_path(path),
+                                       e2e_support.windows_path(out)],
+                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL)
+                self.assertEqual(rv7z.returncode, 4)
         part = self.m["parts"][0]
         self.cdn.relist("fallback", part["name"], b"other part")
         listing = self.fetch(self.cdn.bases["sourceip"] + "2301/checkdownloadlist.dat")[2]

@@ -104,6 +104,8 @@ class Content:
 
 def plan_tree(rng, files, tree_bytes):
     """[(relative path with '/', size, compressible)] and the folder list."""
+    if files < len(EDGE_SIZES) + 1:
+        raise ValueError("a tree has at least %d files" % (len(EDGE_SIZES) + 1))
     folders = []
     for top in rng.sample(TOP_FOLDERS, min(len(TOP_FOLDERS), 6 + files // 100)):
         folders.append(top)
@@ -121,8 +123,9 @@ def plan_tree(rng, files, tree_bytes):
              for _ in range(small_count)]
     # The small files take at most half of the tree; the large ones carry the rest.
     room = max(0, tree_bytes // 2 - sum(sizes))
-    if sum(small) > room:
-        small = [s * room // sum(small) for s in small]
+    total = sum(small)
+    if total > room:
+        small = [s * room // total for s in small]
     sizes += small
     rest = max(0, tree_bytes - sum(sizes))
     weights = [rng.uniform(0.5, 1.5) for _ in range(large)]
@@ -132,7 +135,7 @@ def plan_tree(rng, files, tree_bytes):
 
     used = set()
     plan = []
-    for i, size in enumerate(sizes):
+    for size in sizes:
         while True:
             name = "%s_%03d%s" % (rng.choice(STEMS), rng.randrange(1000), rng.choice(EXTS))
             folder = rng.choice(dirs)
