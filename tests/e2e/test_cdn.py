@@ -253,6 +253,17 @@ class CdnTest(unittest.TestCase):
         self.assertEqual(self.fetch(self.cdn.bases["sourceiphttp"] + "version.dat")[1], 404)
         ctl("restore", "fallback")
         self.assertEqual(self.fetch(self.cdn.bases["sourceiphttp"] + "version.dat")[1], 200)
+        ctl("relist", "fallback", "lumora.7z", "truncated")
+        listing = self.fetch(self.cdn.bases["sourceip"] + "2301/checkdownloadlist.dat")[2]
+        body = self.fetch(self.cdn.bases["sourceip"] + self.m["archive"]["url"])[2]
+        self.assertEqual(len(body), self.m["archive"]["size"] * 3 // 4)
+        self.assertEqual(partlist_reader.read(listing)[0]["hash"], blockhash.bytes_hash(body))
+        ctl("throttle", "fallback", "100k")
+        code, _, _ = self.fetch(self.cdn.bases["sourceip"] + self.m["archive"]["url"],
+                                extra=["--max-time", "1"])
+        self.assertEqual(code, 28)
+        ctl("throttle", "fallback")
+        self.assertEqual(self.fetch(self.cdn.bases["sourceip"] + self.m["archive"]["url"])[0], 0)
 
 
 class ServeCommandTest(unittest.TestCase):
