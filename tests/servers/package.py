@@ -5,6 +5,12 @@ the part list "checkdownloadlist.dat" and "version.dat", laid out as the install
   package.py OUT [--profile small|demo|bench] [--seed N] [--version TEXT] [--files N]
                  [--tree-mb MB] [--parts N] [--parts-mb MB] [--level 0-9] [--add SRC=REL]...
 
+Profiles (the other options override their figures): small 120 files in a 3 MB tree, 6 parts
+of 1 MB in all (under a second); demo 300 files, 150 MB, 24 parts, 50 MB (about 5 s); bench 300
+files, 1 GiB, 150 parts, 500 MB (about 30 s). Large files are incompressible, so the archive is
+about as large as the tree; --level is 7z's LZMA2 level (default 1). --add copies a file into
+the tree (e.g. autoUpdate.exe at the top, for Play).
+
 OUT (emptied first) receives:
   tree/           the game tree packed into the archive (what extraction must produce)
   cdn/main/       the main source's document root
