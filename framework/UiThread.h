@@ -27,7 +27,9 @@ public:
   static BOOL Post(std::function<void()> action);
   // Tied to a window: the action runs only while the window exists and, for an object, while
   // the object is still bound to it; it is dropped when the window (or a parent) is destroyed,
-  // so it never runs on a freed object. FALSE also when there is no window.
+  // so it never runs on a freed object. FALSE also when there is no window. Post reads the
+  // object's handle: the caller knows the object lives meanwhile (the main window outlives the
+  // workers), or passes the handle.
   static BOOL Post(HWND window, std::function<void()> action);
   static BOOL Post(CWnd* window, std::function<void()> action);
 
