@@ -64,7 +64,10 @@ INT_PTR CDialog::DoModal() {
   if (CreateFromTemplate(owner) && m_running) {
     if (!IsWindowVisible()) ShowWindow(SW_SHOWNORMAL);
     while (m_running && m_hWnd) {
-      if (!AfxPumpMessage()) break;  // WM_QUIT: re-posted for the outer loop
+      if (!AfxPumpMessage()) {  // WM_QUIT (re-posted for the outer loop) or a broken queue
+        m_result = IDABORT;
+        break;
+      }
     }
   }
   m_running = false;

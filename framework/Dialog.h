@@ -11,7 +11,8 @@ public:
 
   // Creates the dialog and runs its own message loop (with the pre-translate walk) until
   // EndDialog; the owner is disabled meanwhile. Returns EndDialog's code, -1 if the dialog could
-  // not be created. A WM_QUIT ends the loop too (IDABORT) and is passed on to the outer loop.
+  // not be created. A WM_QUIT ends the loop with IDABORT and is passed on to the outer loop; so
+  // does a GetMessage error, which posts a quit.
   virtual INT_PTR DoModal();
   // Modeless: creates the dialog under parent (the constructor's parent when null).
   virtual BOOL Create(UINT templateId, CWnd* parent = nullptr);

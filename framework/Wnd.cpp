@@ -7,6 +7,7 @@
 CWnd::CWnd() = default;
 
 CWnd::~CWnd() {
+  MarkDeletedInDispatch();
   if (m_hWnd && FromHandlePermanent(m_hWnd) == this) {
     // Only the owning thread can destroy a window; elsewhere the binding is just dropped.
     if (GetWindowThreadProcessId(m_hWnd, nullptr) == GetCurrentThreadId()) ::DestroyWindow(m_hWnd);
@@ -101,8 +102,9 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CWnd::Default() {
-  m_current.defResult = DefWindowProc(m_current.message, m_current.wParam, m_current.lParam);
-  return m_current.defResult;
+  CurrentMessage& current = Current();
+  current.defResult = DefWindowProc(current.message, current.wParam, current.lParam);
+  return current.defResult;
 }
 
 BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
@@ -152,14 +154,25 @@ BOOL AfxPreTranslateMessage(MSG* pMsg) {
   return app ? app->PreTranslateMessage(pMsg) : FALSE;
 }
 
+namespace {
+AfxGetMessageFn g_getMessage = &::GetMessageW;
+}  // namespace
+
+AfxGetMessageFn AfxSetGetMessage(AfxGetMessageFn fn) {
+  AfxGetMessageFn previous = g_getMessage;
+  g_getMessage = fn ? fn : &::GetMessageW;
+  return previous;
+}
+
 BOOL AfxPumpMessage() {
-  MSG msg;
-  BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-  if (got == 0) {
-    PostQuitMessage(static_cast<int>(msg.wParam));  // leave it for the outer loops too
+  MSG msg = {};
+  BOOL got = g_getMessage(&msg, nullptr, 0, 0);
+  if (got == 0 || got == -1) {
+    // Leave the quit for the outer loops too. A queue that cannot be read cannot be pumped by
+    // them either: it ends every loop as a quit does.
+    PostQuitMessage(got == 0 ? static_cast<int>(msg.wParam) : -1);
     return FALSE;
   }
-  if (got == -1) return FALSE;
   if (!AfxPreTranslateMessage(&msg)) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);

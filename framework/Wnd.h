@@ -8,6 +8,7 @@
 #include "framework/Point.h"
 #include "framework/Rect.h"
 #include "framework/String.h"
+#include "framework/ThreadCheck.h"
 
 class CWnd {
 public:
@@ -95,10 +96,11 @@ public:
   virtual HBRUSH OnCtlColor(HDC hdc, CWnd* child, UINT ctlType);
   virtual void OnDrawItem(int id, LPDRAWITEMSTRUCT dis);
 
-  // --- thin wrappers, one Win32 call each.
-  BOOL ShowWindow(int cmd) { return ::ShowWindow(m_hWnd, cmd); }
+  // --- thin wrappers, one Win32 call each. Showing, enabling and timers are refused (FALSE)
+  // off the window's thread, after the wrong-thread handler heard of it (see ThreadCheck.h).
+  BOOL ShowWindow(int cmd) { return AfxCheckWindowThread(m_hWnd, "ShowWindow") && ::ShowWindow(m_hWnd, cmd); }
   BOOL IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
-  BOOL EnableWindow(BOOL enable = TRUE) { return ::EnableWindow(m_hWnd, enable); }
+  BOOL EnableWindow(BOOL enable = TRUE) { return AfxCheckWindowThread(m_hWnd, "EnableWindow") && ::EnableWindow(m_hWnd, enable); }
   BOOL IsWindowEnabled() const { return ::IsWindowEnabled(m_hWnd); }
   BOOL IsWindow() const { return m_hWnd && ::IsWindow(m_hWnd); }
   BOOL IsIconic() const { return ::IsIconic(m_hWnd); }
@@ -115,8 +117,10 @@ public:
   void GetWindowText(CString& text) const;
   CString GetWindowText() const { CString s; GetWindowText(s); return s; }
   int GetWindowTextLength() const { return ::GetWindowTextLengthW(m_hWnd); }
-  UINT_PTR SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc = nullptr) { return ::SetTimer(m_hWnd, id, elapse, proc); }
-  BOOL KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
+  UINT_PTR SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc = nullptr) {
+    return AfxCheckWindowThread(m_hWnd, "SetTimer") ? ::SetTimer(m_hWnd, id, elapse, proc) : 0;
+  }
+  BOOL KillTimer(UINT_PTR id) { return AfxCheckWindowThread(m_hWnd, "KillTimer") && ::KillTimer(m_hWnd, id); }
   void Invalidate(BOOL erase = TRUE) { ::InvalidateRect(m_hWnd, nullptr, erase); }
   void InvalidateRect(LPCRECT r, BOOL erase = TRUE) { ::InvalidateRect(m_hWnd, r, erase); }
   void UpdateWindow() { ::UpdateWindow(m_hWnd); }
@@ -147,12 +151,15 @@ public:
   CWnd* SetCapture() { return FromHandle(::SetCapture(m_hWnd)); }
 
 protected:
-  // The message being handled now, for Default (saved and restored around nested dispatch).
+  // The message being handled now on this thread, for Default. It lives per thread, saved and
+  // restored around nested dispatch, never in the object: a handler may delete its own object.
   // defResult keeps what Default returned, which is the answer of a handler without a result.
   struct CurrentMessage { UINT message; WPARAM wParam; LPARAM lParam; LRESULT defResult; };
-  CurrentMessage m_current = {0, 0, 0, 0};
+  static CurrentMessage& Current();
   WNDPROC m_pfnSuper = nullptr;  // the window's procedure before ours, if we subclassed it
 
+  // Tells the dispatches of this object on this thread's stack that it is gone (destructor).
+  void MarkDeletedInDispatch();
   // Binds the handle and puts our procedure in front of the window's own.
   BOOL Bind(HWND hWnd);
   // Gives the handle back: our procedure out, the map entry gone, m_hWnd null.
@@ -172,5 +179,10 @@ LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
 // target up to its top-level owner (stopping after the application's main window), then to the
 // application. TRUE means a window took it: it is neither translated nor dispatched.
 BOOL AfxPreTranslateMessage(MSG* pMsg);
-// One GetMessage/pre-translate/dispatch step of a message loop; FALSE on WM_QUIT (re-posted).
+// One GetMessage/pre-translate/dispatch step of a message loop; FALSE on WM_QUIT, which is
+// re-posted for the outer loops, and on a GetMessage error, which posts a quit (exit code -1).
 BOOL AfxPumpMessage();
+// Where AfxPumpMessage takes its messages from (GetMessageW); a test puts a failing one in.
+// Returns the previous one; null restores GetMessageW.
+using AfxGetMessageFn = BOOL(WINAPI*)(LPMSG, HWND, UINT, UINT);
+AfxGetMessageFn AfxSetGetMessage(AfxGetMessageFn fn);

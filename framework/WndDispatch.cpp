@@ -13,16 +13,26 @@ BOOL Void(LRESULT* pResult, const LRESULT& defResult, F handler) {
 
 CWnd* Wnd(WPARAM w) { return CWnd::FromHandle(reinterpret_cast<HWND>(w)); }
 
+bool IsButton(HWND h) {
+  wchar_t cls[16] = L"";
+  return GetClassNameW(h, cls, 16) && _wcsicmp(cls, L"Button") == 0;
+}
+
 }  // namespace
 
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
-  const LRESULT& def = m_current.defResult;
+  const LRESULT& def = Current().defResult;
   CPoint pt(lParam);
   switch (message) {
   case WM_COMMAND:
     if (lParam && ReflectToChild(reinterpret_cast<HWND>(lParam), message, wParam, lParam, pResult))
       return TRUE;
     *pResult = 0;
+    // Of a button's notifications only the click reaches command handlers, as with MFC's click
+    // handlers: an owner-drawn button also reports a double-click (BN_DOUBLECLICKED), and a
+    // handler switching on the id alone would run twice.
+    if (lParam && HIWORD(wParam) != BN_CLICKED && IsButton(reinterpret_cast<HWND>(lParam)))
+      return TRUE;
     return OnCommand(wParam, lParam);
   case WM_NOTIFY: {
     auto* hdr = reinterpret_cast<NMHDR*>(lParam);

@@ -18,7 +18,23 @@ thread_local std::unordered_map<HWND, std::unique_ptr<CWnd>> t_wrappers;
 thread_local CWnd* t_pending = nullptr;
 thread_local HHOOK t_hook = nullptr;
 
+// One record per AfxWndProc call on this thread's stack. A destructor that runs meanwhile (a
+// handler deleting its own object, a parent deleting a child on its notification) marks its
+// object's records, so that nothing touches the object once its handler returns.
+struct DispatchFrame { CWnd* wnd; bool deleted; DispatchFrame* outer; };
+thread_local DispatchFrame* t_frames = nullptr;
+
 }  // namespace
+
+CWnd::CurrentMessage& CWnd::Current() {
+  thread_local CurrentMessage current = {0, 0, 0, 0};
+  return current;
+}
+
+void CWnd::MarkDeletedInDispatch() {
+  for (DispatchFrame* f = t_frames; f; f = f->outer)
+    if (f->wnd == this) f->deleted = true;
+}
 
 CWnd* CWnd::FromHandlePermanent(HWND hWnd) {
   if (!hWnd) return nullptr;
@@ -76,8 +92,11 @@ void CWnd::Unbind() {
 LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   CWnd* wnd = CWnd::FromHandlePermanent(hWnd);
   if (!wnd) return DefWindowProcW(hWnd, message, wParam, lParam);
-  CWnd::CurrentMessage saved = wnd->m_current;
-  wnd->m_current = {message, wParam, lParam, 0};
+  CWnd::CurrentMessage& current = CWnd::Current();
+  const CWnd::CurrentMessage saved = current;
+  current = {message, wParam, lParam, 0};
+  DispatchFrame frame = {wnd, false, t_frames};
+  t_frames = &frame;
   LRESULT result = 0;
   try {
     result = wnd->WindowProc(message, wParam, lParam);
@@ -85,7 +104,9 @@ LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
     // No exception may cross into the system's code that called us.
     OutputDebugStringA("AfxWndProc: a handler threw; the message is dropped\n");
   }
-  wnd->m_current = saved;
+  t_frames = frame.outer;
+  current = saved;
+  if (frame.deleted) return result;  // the handler deleted the object: it is not touched again
   if (message == WM_NCDESTROY) {
     if (wnd->m_hWnd == hWnd) wnd->Unbind();
     wnd->PostNcDestroy();  // may delete the object: nothing touches it afterwards

@@ -60,8 +60,8 @@ std::wstring GetOSNameWith(NtVersionNumbersFn trueVersion) {
 std::wstring GetOSName() {
   HMODULE ntdll = LoadLibraryW(L"ntdll.dll");
   // Without the export the version query decides alone.
-  auto trueVersion = ntdll ? reinterpret_cast<NtVersionNumbersFn>(reinterpret_cast<void*>(
-                                 GetProcAddress(ntdll, "RtlGetNtVersionNumbers")))
+  auto trueVersion = ntdll ? reinterpret_cast<NtVersionNumbersFn>(
+                                 GetProcAddress(ntdll, "RtlGetNtVersionNumbers"))
                            : nullptr;
   std::wstring name = GetOSNameWith(trueVersion);
   if (ntdll) FreeLibrary(ntdll);

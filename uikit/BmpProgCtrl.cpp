@@ -15,16 +15,22 @@ CBmpProgCtrl::~CBmpProgCtrl() {
 }
 
 void CBmpProgCtrl::SetRange(int a, int b) {
+  if (!AfxCheckWindowThread(m_hWnd, "CBmpProgCtrl::SetRange")) return;
   m_nLow = a < b ? a : b;
   m_nHigh = a < b ? b : a;
 }
 
 bool CBmpProgCtrl::SetPos(int pos, const CString& text) {
+  if (!AfxCheckWindowThread(m_hWnd, "CBmpProgCtrl::SetPos")) return false;
   if (pos < m_nLow || pos > m_nHigh) return false;
   m_nPos = pos;
   m_strText = text;
   if (m_hWnd) Invalidate(FALSE);
   return true;
+}
+
+void CBmpProgCtrl::SetMode(int mode) {
+  if (AfxCheckWindowThread(m_hWnd, "CBmpProgCtrl::SetMode")) m_nMode = mode;
 }
 
 int CBmpProgCtrl::FillWidth(int pos, int low, int high, int barWidth) {

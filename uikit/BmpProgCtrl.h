@@ -9,13 +9,14 @@ public:
   CBmpProgCtrl();
   ~CBmpProgCtrl() override;
 
+  // The setters run on the bar's thread only (elsewhere they are refused, see ThreadCheck.h).
   // low and high become the smaller and the larger value; nothing is redrawn.
   void SetRange(int a, int b);
   // Refuses (false) a position outside [low, high]; otherwise stores it and repaints.
   bool SetPos(int pos, const CString& text);
   int GetPos() const { return m_nPos; }
   // 1: first fill image, 2: second, anything else: no fill. Nothing is redrawn.
-  void SetMode(int mode) { m_nMode = mode; }
+  void SetMode(int mode);
 
   // Width of the fill for a position in a range over a bar width (0 for an empty range).
   static int FillWidth(int pos, int low, int high, int barWidth);

@@ -22,6 +22,7 @@ void CCheckButton::FreeBackground() {
 }
 
 void CCheckButton::SetCheck(int n) {
+  if (!AfxCheckWindowThread(m_hWnd, "CCheckButton::SetCheck")) return;
   if (n == 0) m_bChecked = false;
   if (n == 1) m_bChecked = true;
   if (m_hWnd) Invalidate(FALSE);

@@ -69,7 +69,8 @@ void CGifControl::ShowFrame(UINT frame, UINT_PTR timer) {
 }
 
 void CGifControl::Play() {
-  if (m_bPlaying) return;
+  // Off its thread the timers would fail silently and leave it "playing" without ticks.
+  if (!AfxCheckWindowThread(m_hWnd, "CGifControl::Play") || m_bPlaying) return;
   // Only an animation with one delay per frame is played.
   if (!m_pImage || m_nFrameCount == 0 || !m_pDelays ||
       m_pDelays->length / sizeof(UINT) < m_nFrameCount)
@@ -80,7 +81,7 @@ void CGifControl::Play() {
 }
 
 void CGifControl::Stop() {
-  if (!m_bPlaying) return;
+  if (!AfxCheckWindowThread(m_hWnd, "CGifControl::Stop") || !m_bPlaying) return;
   KillTimer(kFirstFrameTimer);
   KillTimer(kFrameTimer);
   m_bPlaying = FALSE;

@@ -14,6 +14,7 @@ public:
 
   // Loads the image and its frame list and delays; false leaves the control without image.
   bool Load(UINT id, LPCWSTR type, HINSTANCE module);
+  // Play and Stop run on the control's thread only (elsewhere they are refused).
   // Starts at frame 0 unless playing; does nothing without a playable animation.
   void Play();
   // Kills both animation timers; the current frame stays on screen.

@@ -9,12 +9,14 @@ CHyperButton::CHyperButton() : m_strUrl(RV_AGREEMENT_URL) {}
 
 void CHyperButton::SetTextStyle(COLORREF textColour, int, const CString&, const CString& fontFace,
                                 int fontHeight, BOOL) {
+  if (!AfxCheckWindowThread(m_hWnd, "CHyperButton::SetTextStyle")) return;
   m_crText = textColour;
   m_strFace = fontFace.Left(LF_FACESIZE - 1);
   m_nFontHeight = fontHeight;
 }
 
 void CHyperButton::SetText(const CString& text) {
+  if (!AfxCheckWindowThread(m_hWnd, "CHyperButton::SetText")) return;
   m_strText = text;
   if (m_hWnd) Invalidate(FALSE);
 }

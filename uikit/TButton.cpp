@@ -5,6 +5,12 @@
 
 bool g_bTButtonHoverPainted = false;
 
+namespace {
+// The button that set the flag: hiding or destroying it clears the flag, so that a button shown
+// in its place (Install, Continue and Play share one) still shows its hover face.
+HWND g_hHoverPainter = nullptr;
+}  // namespace
+
 CTButton::CTButton()
     : m_pNormal(new CGdiPlusPngResource),
       m_pHover(new CGdiPlusPngResource),
@@ -21,6 +27,7 @@ CTButton::~CTButton() {
 void CTButton::SetImages(UINT normalId, UINT hoverId, UINT pressedId, UINT backgroundId,
                          BOOL sliceAtOwnPosition, int originX, int originY,
                          BOOL useWindowBackground) {
+  if (!AfxCheckWindowThread(m_hWnd, "CTButton::SetImages")) return;
   m_nNormalId = normalId;
   m_nHoverId = hoverId;
   m_nPressedId = pressedId;
@@ -44,7 +51,7 @@ void CTButton::EnsureToolTip() {
 }
 
 void CTButton::SetToolTip(LPCWSTR text, BOOL activate) {
-  if (!text) return;
+  if (!text || !AfxCheckWindowThread(m_hWnd, "CTButton::SetToolTip")) return;
   EnsureToolTip();
   if (m_toolTip.GetToolCount() == 0) {
     RECT r;
@@ -85,16 +92,42 @@ void CTButton::OnTimer(UINT_PTR id) {
     if (!g_bTButtonHoverPainted) {
       Invalidate(FALSE);
       g_bTButtonHoverPainted = true;
+      g_hHoverPainter = m_hWnd;
     }
   } else {
     m_bPressed = false;
     m_bHover = FALSE;
     g_bTButtonHoverPainted = false;
+    g_hHoverPainter = nullptr;
     KillTimer(kHoverTimer);
     m_bTimerArmed = FALSE;
     Invalidate(FALSE);
   }
   CButton::OnTimer(id);
+}
+
+void CTButton::LeaveHover() {
+  if (m_bTimerArmed) KillTimer(kHoverTimer);
+  m_bTimerArmed = FALSE;
+  m_bHover = FALSE;
+  m_bPressed = false;
+  if (g_hHoverPainter == m_hWnd) {
+    g_bTButtonHoverPainted = false;
+    g_hHoverPainter = nullptr;
+  }
+}
+
+LRESULT CTButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  // Hidden by ShowWindow or SetWindowPos: the cursor may still be where it was.
+  if (message == WM_WINDOWPOSCHANGED &&
+      (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_HIDEWINDOW))
+    LeaveHover();
+  return CButton::WindowProc(message, wParam, lParam);
+}
+
+void CTButton::OnDestroy() {
+  LeaveHover();
+  CButton::OnDestroy();
 }
 
 void CTButton::OnLButtonDown(UINT flags, CPoint pt) {

@@ -26,6 +26,8 @@ public:
   static const UINT kHoverPeriodMs = 10;
 
 protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnDestroy() override;
   void OnMouseMove(UINT flags, CPoint pt) override;
   void OnTimer(UINT_PTR id) override;
   void OnLButtonDown(UINT flags, CPoint pt) override;
@@ -46,10 +48,14 @@ protected:
   CGdiPlusPngResource* m_pBackground;
 
 private:
+  // Hidden or destroyed: no hover timer, no hover or pressed face, and the shared flag cleared
+  // if this button set it.
+  void LeaveHover();
   void EnsureToolTip();
   void DrawBackground(Gdiplus::Graphics& graphics, int cw, int ch);
 };
 
 // Set when a button has repainted for the cursor's arrival; cleared when any button sees the
-// cursor outside itself. Shared by every image button.
+// cursor outside itself, and when the button that set it is hidden or destroyed. Shared by every
+// image button.
 extern bool g_bTButtonHoverPainted;

@@ -5,11 +5,15 @@
 
 void CXStatic::SetTextStyle(COLORREF textColour, COLORREF fillColour, const CString& fontFace,
                             int fontHeight, BOOL bold) {
+  if (!AfxCheckWindowThread(m_hWnd, "CXStatic::SetTextStyle")) return;
   m_crText = textColour;
   m_crFill = fillColour;
   m_strFace = fontFace.Left(LF_FACESIZE - 1);
   m_nFontHeight = fontHeight;
   m_bBold = bold != FALSE;
+  // Unbound, the label has no place to take the slice from and nothing to repaint (a null
+  // handle would invalidate every window on the desktop).
+  if (!m_hWnd) return;
   if (!m_hGrandParent) {
     HWND parent = ::GetParent(m_hWnd);
     m_hGrandParent = parent ? ::GetParent(parent) : nullptr;
@@ -21,6 +25,7 @@ void CXStatic::SetTextStyle(COLORREF textColour, COLORREF fillColour, const CStr
 }
 
 void CXStatic::SetText(const CString& text) {
+  if (!AfxCheckWindowThread(m_hWnd, "CXStatic::SetText")) return;  // it paints m_strText
   m_strText = text;
   if (m_hWnd) Invalidate(FALSE);
 }

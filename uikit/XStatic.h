@@ -5,7 +5,8 @@
 
 class CXStatic : public CStatic {
 public:
-  // Fixes the look and takes the slice at the label's current place in its grandparent.
+  // Fixes the look and takes the slice at the label's current place in its grandparent (only
+  // the look before the label is bound). The setters run on the label's thread only.
   void SetTextStyle(COLORREF textColour, COLORREF fillColour, const CString& fontFace,
                     int fontHeight, BOOL bold);
   void SetText(const CString& text);

@@ -213,4 +213,32 @@ TEST_F(DialogTest, AfxMessageBoxGoesToTheApplicationsDoMessageBox) {
   EXPECT_EQ(static_cast<UINT>(MB_YESNO), theApp.lastType);
 }
 
+// A message source whose first read fails, as GetMessage does on a broken queue.
+BOOL WINAPI FailingGetMessage(LPMSG, HWND, UINT, UINT) {
+  AfxSetGetMessage(nullptr);  // once
+  return -1;
+}
+
+TEST_F(DialogTest, QuitOrABrokenQueueEndsTheModalLoopWithIdabortAndLeavesAQuitBehind) {
+  struct Case { const char* what; bool broken; int exitCode; } cases[] = {
+      {"WM_QUIT", false, 3}, {"GetMessage error", true, -1}};
+  for (const Case& c : cases) {
+    HookDialog dlg;
+    dlg.onInit = [&](HookDialog&) {
+      if (c.broken)
+        AfxSetGetMessage(&FailingGetMessage);
+      else
+        PostQuitMessage(c.exitCode);
+    };
+    ModalWatchdog dog(dlg);
+    EXPECT_EQ(IDABORT, dlg.DoModal()) << c.what;
+    EXPECT_EQ(nullptr, dlg.m_hWnd) << c.what;
+    // The quit is there for the outer loop (and taken here, so that the next case starts clean).
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << c.what;
+    EXPECT_EQ(static_cast<WPARAM>(c.exitCode), msg.wParam) << c.what;
+    AfxSetGetMessage(nullptr);
+  }
+}
+
 }  // namespace

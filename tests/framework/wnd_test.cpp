@@ -2,6 +2,8 @@
 // colour reflection, exceptions in handlers, the tooltip and centring.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -187,6 +189,91 @@ TEST_F(WndTest, CenterWindowCentresOnTheOwnerAndOnTheWorkArea) {
   EXPECT_EQ(work.top + (work.bottom - work.top - 50) / 2, r.top);
   alone.DestroyWindow();
   owner.DestroyWindow();
+}
+
+// Objects of T live in one arena whose bytes are poisoned when the object is deleted and never
+// reused: a write to the object after its deletion shows as a changed byte.
+template <typename T>
+class InArena : public T {
+public:
+  static void* operator new(size_t n) {
+    if (n > sizeof s_arena) throw std::bad_alloc();
+    s_size = n;
+    return s_arena;
+  }
+  static void operator delete(void* p, size_t n) {
+    std::memset(p, kPoison, n);
+    s_deleted = true;
+  }
+  static bool DeletedAndUntouched() {
+    if (!s_deleted) return false;
+    for (size_t i = 0; i < s_size; ++i)
+      if (s_arena[i] != kPoison) return false;
+    return true;
+  }
+  static void Reset() { s_deleted = false; }
+
+private:
+  static const unsigned char kPoison = 0xDD;
+  alignas(16) static unsigned char s_arena[1024];
+  static size_t s_size;
+  static bool s_deleted;
+};
+template <typename T> alignas(16) unsigned char InArena<T>::s_arena[1024];
+template <typename T> size_t InArena<T>::s_size = 0;
+template <typename T> bool InArena<T>::s_deleted = false;
+
+// Deletes itself in its handler of a message of its own.
+class SelfDeleting : public CWnd {
+public:
+  static const UINT kDeleteYourself = WM_APP + 7;
+  LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
+    if (m != kDeleteYourself) return CWnd::WindowProc(m, w, l);
+    delete this;
+    return 1;
+  }
+};
+
+// Deletes its child button when the button reports its click.
+class ChildDeleting : public CWnd {
+public:
+  CButton* child = nullptr;
+  BOOL OnCommand(WPARAM wParam, LPARAM) override {
+    if (HIWORD(wParam) != BN_CLICKED || !child) return FALSE;
+    delete child;
+    child = nullptr;
+    return TRUE;
+  }
+};
+
+TEST_F(WndTest, NothingWritesToAnObjectDeletedInsideItsOwnHandler) {
+  using Self = InArena<SelfDeleting>;
+  Self::Reset();
+  auto* self = new Self;
+  ASSERT_TRUE(self->CreateEx(0, nullptr, L"self", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr));
+  HWND h = self->m_hWnd;
+  EXPECT_EQ(1, ::SendMessageW(h, SelfDeleting::kDeleteYourself, 0, 0));
+  EXPECT_TRUE(Self::DeletedAndUntouched());
+  EXPECT_FALSE(::IsWindow(h));  // its destructor took the window along
+  EXPECT_EQ(nullptr, CWnd::FromHandlePermanent(h));
+}
+
+TEST_F(WndTest, NothingWritesToAChildTheParentDeletedOnItsNotification) {
+  using Child = InArena<CButton>;
+  Child::Reset();
+  ChildDeleting parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, L"parent", WS_POPUP | WS_VISIBLE, 0, 0, 100, 60, nullptr, nullptr));
+  auto* child = new Child;
+  RECT r = {5, 5, 65, 30};
+  ASSERT_TRUE(child->Create(L"按钮", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, r, &parent, 9));
+  parent.child = child;
+  HWND h = child->m_hWnd;
+  // The click is reported from inside the button's own handlers of the mouse messages.
+  ::SendMessageW(h, BM_CLICK, 0, 0);
+  EXPECT_EQ(nullptr, parent.child);
+  EXPECT_TRUE(Child::DeletedAndUntouched());
+  EXPECT_FALSE(::IsWindow(h));
+  parent.DestroyWindow();
 }
 
 }  // namespace

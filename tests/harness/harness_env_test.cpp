@@ -14,7 +14,7 @@ TEST(Harness, ReportsWindows10) {
   // GetVersionEx answers 6.2 to programs without a compatibility manifest: ask ntdll.
   using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
   auto fn = reinterpret_cast<RtlGetVersionFn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion"));
   ASSERT_NE(nullptr, fn);
   OSVERSIONINFOW vi = {sizeof vi};
   ASSERT_EQ(0, fn(&vi));

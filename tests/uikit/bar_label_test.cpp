@@ -7,6 +7,7 @@
 #include "uikit/BmpProgCtrl.h"
 #include "uikit/XStatic.h"
 #include "uikit_test_support.h"
+#include "widget_fixture.h"
 
 namespace {
 
@@ -17,18 +18,7 @@ COLORREF Artwork(int x, int y) {
   return RGB(40 + x * 200 / 1023, 40 + y * 200 / 767, 90 + ((x / 32 + y / 32) % 2) * 60);
 }
 
-class WidgetTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    ASSERT_TRUE(CUiThread::Attach());
-    uitest::LoadSkinGlobals();
-    ASSERT_TRUE(top.CreateEx(0, nullptr, L"widgets", WS_POPUP | WS_VISIBLE, 50, 50, 500, 300, nullptr, nullptr));
-    RECT all = {0, 0, 500, 300};
-    ASSERT_TRUE(panel.Create(nullptr, L"panel", WS_CHILD | WS_VISIBLE, all, &top, 1));
-  }
-  void TearDown() override { top.DestroyWindow(); }
-  CWnd top, panel;  // a label's grandparent and parent, like the frame and its companion
-};
+using WidgetTest = WidgetFixture;
 
 struct BarCase { int a, b, pos, mode, fill; COLORREF colour; };
 
@@ -163,6 +153,26 @@ TEST_F(WidgetTest, LabelMovedAfterItsStyleKeepsItsOldSlice) {
   uitest::Canvas canvas(60, 20, RGB(1, 2, 3));
   label.Render(canvas.dc);
   EXPECT_EQ(Artwork(100 + 7, 100 + 3), canvas.Pixel(7, 3));
+  label.DestroyWindow();
+}
+
+TEST_F(WidgetTest, LabelStyledBeforeItIsBoundLeavesEveryOtherWindowAlone) {
+  uitest::PumpFor(100);
+  ::ValidateRect(top.m_hWnd, nullptr);
+  ::ValidateRect(panel.m_hWnd, nullptr);
+  CXStatic label;
+  label.SetTextStyle(RGB(255, 255, 255), RGB(0, 0, 0), L"宋体", 12, FALSE);
+  label.SetText(L"安装");
+  RECT update;
+  EXPECT_FALSE(::GetUpdateRect(top.m_hWnd, &update, FALSE));
+  EXPECT_FALSE(::GetUpdateRect(panel.m_hWnd, &update, FALSE));
+
+  // Bound afterwards, it draws the look it was given.
+  RECT r = {10, 10, 170, 40};
+  ASSERT_TRUE(label.Create(L"", WS_CHILD | WS_VISIBLE, r, &panel, 3));
+  uitest::Canvas canvas(160, 30, RGB(1, 2, 3));
+  label.Render(canvas.dc);
+  EXPECT_EQ(RGB(0, 0, 0), canvas.Pixel(5, 5)) << "the fill colour";
   label.DestroyWindow();
 }
 

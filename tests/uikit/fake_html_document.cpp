@@ -14,8 +14,9 @@ namespace {
 HRESULT STDMETHODCALLTYPE Unexpected() { std::abort(); }
 template <typename Vtbl>
 void Trap(Vtbl* vtbl) {
-  void** slot = reinterpret_cast<void**>(vtbl);
-  for (size_t i = 0; i < sizeof(Vtbl) / sizeof(void*); ++i) slot[i] = reinterpret_cast<void*>(&Unexpected);
+  using Slot = HRESULT(STDMETHODCALLTYPE*)();
+  Slot* slot = reinterpret_cast<Slot*>(vtbl);
+  for (size_t i = 0; i < sizeof(Vtbl) / sizeof(Slot); ++i) slot[i] = &Unexpected;
 }
 
 struct Doc { IHTMLDocument2 iface; FakePage* page; };

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gui_driver.h"
 #include "test_paths.h"
+#include "thread_check.h"
 #include "uikit/GifControl.h"
 #include "uikit_test_support.h"
 
@@ -130,12 +132,34 @@ TEST_F(GifTest, NothingPlaysWithoutAnAnimation) {
   struct Case { const char* what; UINT id; bool loads; } cases[] = {
       {"nothing loaded", 0, false}, {"no such resource", 99, false}, {"a still picture", kStill, true}};
   for (const Case& c : cases) {
-    if (c.id) EXPECT_EQ(c.loads, gif.Load(c.id, L"GIF", s_module)) << c.what;
+    if (c.id) {
+      EXPECT_EQ(c.loads, gif.Load(c.id, L"GIF", s_module)) << c.what;
+    }
     gif.Play();
     EXPECT_FALSE(gif.IsPlaying()) << c.what;
     uitest::PumpFor(150);
     EXPECT_TRUE(gif.ticks.empty()) << c.what;
   }
+}
+
+TEST_F(GifTest, PlayFromAWorkerIsRefusedAndLeavesTheSpinnerPlayable) {
+  // Off its thread the timers would fail silently and every later Play would do nothing.
+  ASSERT_TRUE(gif.Load(kAnimation, L"GIF", s_module));
+  WrongThreadRecorder recorder;
+  std::thread([&] { gif.Play(); }).join();
+  std::vector<WrongThreadRecorder::Report> reports = recorder.Take();
+  ASSERT_EQ(1u, reports.size());
+  EXPECT_EQ("CGifControl::Play", reports[0].operation);
+  EXPECT_EQ(gif.m_hWnd, reports[0].window);
+  EXPECT_FALSE(gif.IsPlaying());
+  gif.Play();
+  EXPECT_TRUE(gif.IsPlaying());
+  EXPECT_TRUE(uitest::PumpUntil([&] { return gif.ticks.size() >= 2; }, 3000));
+  std::thread([&] { gif.Stop(); }).join();
+  EXPECT_TRUE(gif.IsPlaying());
+  EXPECT_EQ(1u, recorder.Take().size());
+  gif.Stop();
+  EXPECT_TRUE(recorder.Take().empty());
 }
 
 }  // namespace

@@ -55,7 +55,9 @@ TEST_F(HostTest, ImageButtonShowsItsFaceForNormalHoverPressedAndDisabled) {
   for (const Look& l : looks) {
     EXPECT_LT(l.diff[l.face], 3.0) << l.step << ": not the " << names[l.face] << " face";
     for (int i = 0; i < 3; ++i)
-      if (i != l.face) EXPECT_GT(l.diff[i], l.diff[l.face] + 3.0) << l.step << ": looks like " << names[i];
+      if (i != l.face) {
+        EXPECT_GT(l.diff[i], l.diff[l.face] + 3.0) << l.step << ": looks like " << names[i];
+      }
   }
 }
 

@@ -32,9 +32,6 @@ protected:
     art = uitest::PngResource(kPngBackground);
     ASSERT_EQ(1024, art.w);
     ASSERT_TRUE(uitest::MouseTo(2, 2));  // the cursor over none of the widgets
-    // A button destroyed under the cursor (a message box's) leaves the shared flag set: no test
-    // inherits that from an earlier one.
-    g_bTButtonHoverPainted = false;
   }
   // Runs the host; body runs once the panel is shown, placed and painted.
   INT_PTR Run(KitHostFrame& frame, const std::function<void(KitHostFrame&)>& body) {
