@@ -13,7 +13,9 @@
 
 #include "app/DeCompressProgress.h"
 #include "app/ExtractDisplay.h"
+#include "archive/Rv7z.h"
 #include "helpers/FileHelpers.h"
+#include "helpers/StringConv.h"
 #include "test_paths.h"
 
 namespace {
@@ -163,6 +165,51 @@ TEST(UninstallList, TwoThreadsAtOnceNeverMixALine) {
   std::vector<std::string> lines = Lines(rvtest::ReadFileBytes(dir + L"\\uins0000.dat"));
   EXPECT_EQ(2u * kLines, lines.size());
   EXPECT_EQ(expected, std::set<std::string>(lines.begin(), lines.end()));
+}
+
+}  // namespace
+
+namespace {
+
+// Every file and folder below root, as "a\\b" relative paths in the ANSI code page.
+void ListTree(const std::wstring& root, const std::wstring& relative, std::set<std::string>* out) {
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW((root + relative + L"*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    std::wstring name = found.cFileName;
+    if (name == L"." || name == L".." || name == kUninstallListName) continue;
+    out->insert(WStringToString(relative + name));
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ListTree(root, relative + name + L"\\", out);
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+}
+
+// A real extraction through the adapter: every item lands in the list, the last message reads
+// the whole amount.
+TEST(DecompressProgress, ExtractionThroughTheAdapter) {
+  HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_NE(nullptr, window);
+  std::wstring install = rvtest::FreshDir("extract_real") + L"\\";  // as while an attempt runs
+  std::wstring archive = rvtest::WinPath(RV_ARCHIVE_FIXTURES "/arc/lzma_solid.7z");
+  ExtractProgress record;
+  {
+    CDeCompressProgress callback;
+    callback.Init(window, &record, install.c_str(), kUninstallListName);
+    ASSERT_EQ(0, rv7z(WStringToString(install).c_str(), WStringToString(archive).c_str(), &callback));
+  }
+  std::vector<Received> got = Drain(window, record);
+  ASSERT_FALSE(got.empty());
+  EXPECT_GT(got.back().total, 3000000u);
+  EXPECT_EQ(got.back().total, got.back().completed);
+  EXPECT_EQ(100, NextExtractBarPos(0, got.back().total, got.back().completed));
+
+  std::set<std::string> tree;
+  ListTree(install, L"", &tree);
+  std::vector<std::string> lines = Lines(rvtest::ReadFileBytes(install + kUninstallListName));
+  EXPECT_EQ(tree.size(), lines.size());
+  EXPECT_EQ(tree, std::set<std::string>(lines.begin(), lines.end()));
+  DestroyWindow(window);
 }
 
 }  // namespace
