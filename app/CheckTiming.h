@@ -14,6 +14,7 @@ struct CheckTimingEvent {
   const char* name;  // "DL_CheckT1", "DL_CheckT4" or "DL_CheckT5"
   DWORD startTick;   // GetTickCount when the hash began
 };
+// Called on the hashing threads, up to 200 at once; it returns when the report has gone out.
 using CheckTimingSink = std::function<void(const CheckTimingEvent&)>;
 
 // The event for a file by its name (the text after the path's last backslash): "lumora.7z"

@@ -37,12 +37,19 @@ TEST_F(Verify, MatchingFileIsCachedAndNotReadAgain) {
   EXPECT_TRUE(cache.Contains(path));
   EXPECT_EQ(1u, timing.Count());
 
-  // Held open without sharing, the file cannot be read: only the cache can answer.
-  HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(INVALID_HANDLE_VALUE, held);
+  // Other bytes written in place, the last-write time put back: the file's stamp is the same,
+  // so only a read could tell, and a hit reads nothing (nor computes or reports anything).
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  FILETIME written;
+  ASSERT_TRUE(GetFileTime(h, nullptr, nullptr, &written));
+  std::string other = Content(99, 200000);
+  DWORD put = 0;
+  ASSERT_TRUE(WriteFile(h, other.data(), static_cast<DWORD>(other.size()), &put, nullptr));
+  ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &written));
+  CloseHandle(h);
   EXPECT_TRUE(verifier.VerifyFile(L"data0001.pak", path));
-  EXPECT_EQ(1u, timing.Count());  // a hit reports nothing
-  CloseHandle(held);
+  EXPECT_EQ(1u, timing.Count());
 }
 
 TEST_F(Verify, ReplacedOrChangedFileIsHashedAgain) {
