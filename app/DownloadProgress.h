@@ -38,8 +38,9 @@ class DownloadProgress {
   explicit DownloadProgress(DWORD constructionTick);
 
   void SetTotalMB(double totalMB);
-  // A file found complete before its transfer (name as listed, e.g. "lumora.7z"): its bytes
-  // count as done. 0 withdraws it (the file failed a check and is fetched again).
+  // A file found complete before its transfer (name as listed, e.g. "lumora.7z", which is also
+  // the last part of its URL, by which samples are filed): its bytes count as done, once, also
+  // if it is transferred again. 0 withdraws it (the file failed a check and is fetched again).
   void SetPresent(const std::string& name, double bytes);
   // The bar position saved by a pause (0: none); the bar never shows less.
   void SetPausePosition(int position);

@@ -4,7 +4,6 @@
 #include <winsock2.h>
 #include <windows.h>
 
-#include <cerrno>
 #include <cstdlib>
 
 #include "app/PartNames.h"
@@ -64,7 +63,6 @@ uint32_t ParseHex(const std::string& text) {
 }
 
 int32_t ParseDir(const std::string& text) {
-  errno = 0;
   long long value = std::strtoll(text.c_str(), nullptr, 10);
   if (value > INT32_MAX) return INT32_MAX;
   if (value < INT32_MIN) return INT32_MIN;
