@@ -100,6 +100,12 @@ TEST(PartList, TooLongLineOrFieldGivesNoRecordButTheRestIsRead) {
   ASSERT_EQ(2u, parts.size());
   EXPECT_EQ("fits", parts[0].strName);
   EXPECT_EQ("after", parts[1].strName);
+  // The line buffer holds 10,239 bytes of text; its CR LF does not count.
+  for (size_t length : {10239u, 10240u}) {
+    std::string line = "edge[][1][2][3]";
+    line += std::string(length - line.size(), ' ');
+    EXPECT_EQ(length == 10239 ? 1u : 0u, Parse(line + "\r\n").size()) << length;
+  }
 }
 
 std::string PartLines(int count, const char* prefix) {
