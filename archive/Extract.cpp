@@ -1,7 +1,7 @@
 // The extraction driver over libarchive. A first pass over the headers refuses the whole
 // archive before anything is written when an item is unsafe (a link, an encrypted item, a
-// path leaving the output folder) or the archive ends early, and gives the unpacked total;
-// the second pass extracts.
+// path leaving the output folder), a ZIP item's data cannot be decoded, or the archive ends
+// early, and gives the unpacked total; the second pass extracts.
 #include "archive/Extract.h"
 
 #include <archive.h>
@@ -105,6 +105,19 @@ ItemCheck DescribeItem(struct archive_entry* entry, ExtractItem* item) {
   return ItemCheck::kExtract;
 }
 
+// Whether the item's data can be decoded, where that is cheap to learn before extracting:
+// a ZIP item is read on its own, so its first block tells (a method such as Deflate64 that
+// libarchive cannot decode fails at once). Solid formats would have to decode everything.
+bool FirstBlockDecodes(struct archive* a, const ExtractItem& item, const std::wstring& stored) {
+  if (item.isDir || archive_format(a) != ARCHIVE_FORMAT_ZIP) return true;
+  const void* block = nullptr;
+  size_t size = 0;
+  la_int64_t offset = 0;
+  if (archive_read_data_block(a, &block, &size, &offset) > ARCHIVE_FAILED) return true;
+  PrintErrorLine("ERROR: Item data cannot be decoded: ", stored);
+  return false;
+}
+
 // The first pass: false when the archive cannot be read or holds an item that is refused.
 bool CheckItems(CRv7zOpenCallBack& input, UInt64* total, size_t* count) {
   Reader reader = OpenReader(input);
@@ -120,12 +133,14 @@ bool CheckItems(CRv7zOpenCallBack& input, UInt64* total, size_t* count) {
     ItemCheck check = DescribeItem(entry, &item);
     if (check == ItemCheck::kRefuse) return false;
     if (check == ItemCheck::kSkip) continue;
+    if (!FirstBlockDecodes(reader.get(), item, StoredPath(entry))) return false;
     *total += item.size;
     ++*count;
   }
 }
 
-// Copies the current item's data to its file. Data that fails its check is still written.
+// Copies the current item's data to its file; data that fails its check is written, and the
+// item is then deleted by its result.
 ItemResult CopyData(struct archive* a, const ExtractItem& item, CRv7zEctractCallback& extract,
                     UInt64* done, UInt64* reported) {
   UInt64 written = 0;

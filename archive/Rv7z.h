@@ -8,5 +8,6 @@
 // the ANSI code page; an empty outDir is the current folder.
 // Returns 0 when every item was extracted, 1 for a null path, 4 when the archive cannot be
 // opened or an item cannot be extracted safely and completely, 6 when the archive does not
-// exist or is a folder (or memory ran out).
+// exist or is a folder (or memory ran out). An item that fails is deleted and never reported
+// done; the items before it stay.
 int rv7z(const char* outDir, const char* archivePath, ISevenZipCallback* callback);

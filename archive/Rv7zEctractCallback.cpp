@@ -69,13 +69,15 @@ bool CRv7zEctractCallback::SetOperationResult(ItemResult result) {
   bool ok = result == ItemResult::kOK;
   if (m_outFile != INVALID_HANDLE_VALUE) {
     if (!m_writer.Finish()) ok = false;
-    if (m_item.mtimeDefined) SetFileTime(m_outFile, nullptr, nullptr, &m_item.mtime);
-    BOOL closed = CloseHandle(m_outFile);
+    if (ok && m_item.mtimeDefined) SetFileTime(m_outFile, nullptr, nullptr, &m_item.mtime);
+    if (!CloseHandle(m_outFile)) ok = false;
     m_outFile = INVALID_HANDLE_VALUE;
-    if (!closed) {
-      PrintLineEnd();
-      return false;
-    }
+  }
+  // A failed item is not installed: its file goes, and nobody is told it is done.
+  if (!ok) {
+    if (!m_item.isDir) DeleteFileW(m_diskPath.c_str());
+    PrintLineEnd();
+    return false;
   }
   if (m_item.attribDefined) {
     // Plain items need no call: files are created normal, folders have nothing to add.
@@ -97,5 +99,6 @@ void CRv7zEctractCallback::CloseOutput() {
     m_writer.Finish();  // the writing thread lets go of the file first
     CloseHandle(m_outFile);
     m_outFile = INVALID_HANDLE_VALUE;
+    DeleteFileW(m_diskPath.c_str());  // an item left unfinished is no file of the archive's
   }
 }

@@ -47,7 +47,8 @@ class CRv7zEctractCallback {
   // Appends data to the current file through the writer; false on a write error.
   bool Write(const void* data, size_t size);
   // Finishes the item: flushes, stamps and closes the file, sets the attributes and reports
-  // the item done. Returns false when the extraction must stop (any failed item).
+  // the item done. A failed item (its data, its write or its close) is deleted and never
+  // reported; false then: the extraction must stop.
   bool SetOperationResult(ItemResult result);
   // Reports a finished item to the caller; 1 when there is no caller or no path, else 0.
   int FileDone(const wchar_t* path);

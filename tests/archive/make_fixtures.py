@@ -248,6 +248,15 @@ def main():
     with open(path, "rb") as f:
         flip_byte(path, f.read().index(b"item2-") + 9000)
 
+    # Data libarchive cannot decode: Deflate64. In a ZIP the first pass can tell (all items, or
+    # a stored item before it); in a 7z only the extraction finds out.
+    run(["7z", "a", "-tzip", "-mm=Deflate64", os.path.join(arc, "deflate64.zip"), *names], cwd=three)
+    path = os.path.join(arc, "mixed_deflate64.zip")
+    run(["7z", "a", "-tzip", "-mm=Copy", path, "a1.bin"], cwd=three)
+    run(["7z", "a", "-tzip", "-mm=Deflate64", path, "a2.bin", "a3.bin"], cwd=three)
+    run(["7z", "a", "-t7z", "-m0=Deflate64", "-ms=off", os.path.join(arc, "deflate64.7z"), *names],
+        cwd=three)
+
     # Truncated copies: cut short anywhere; where the RAR readers see a clean end, inside the
     # header of a later file block; a ZIP without its central directory.
     def cut(name, src, where):

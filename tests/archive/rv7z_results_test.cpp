@@ -59,13 +59,15 @@ INSTANTIATE_TEST_SUITE_P(Links, Rv7zRefused,
 INSTANTIATE_TEST_SUITE_P(Encrypted, Rv7zRefused,
                          ::testing::Values("enc_data.7z", "enc_header.7z", "enc.zip",
                                            "rar_encryption_data.rar"));
+INSTANTIATE_TEST_SUITE_P(DataThatCannotBeDecoded, Rv7zRefused,
+                         ::testing::Values("deflate64.zip", "mixed_deflate64.zip"));
 INSTANTIATE_TEST_SUITE_P(Truncated, Rv7zRefused,
                          ::testing::Values("truncated.7z", "truncated.zip", "truncated.rar",
                                            "truncated_at_block.rar", "truncated_at_block_rar5.rar",
                                            "truncated_in_directory.zip"));
 
-// A damaged second item: the first is extracted, the second written and reported, the
-// third never reached.
+// A damaged second item: the first is extracted, the second is neither left on disk nor
+// reported done, the third never reached.
 class Rv7zDamaged : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Rv7zDamaged, StopsAfterTheDamagedItemWithFour) {
@@ -73,10 +75,9 @@ TEST_P(Rv7zDamaged, StopsAfterTheDamagedItemWithFour) {
   RecordingCallback cb;
   EXPECT_EQ(4, Extract7(out, GetParam(), &cb));
   EXPECT_EQ(rvtest::ReadFileBytes(Fixture("src/three/a1.bin")), rvtest::ReadFileBytes(out + L"\\a1.bin"));
-  EXPECT_TRUE(Exists(out + L"\\a2.bin"));
-  EXPECT_NE(rvtest::ReadFileBytes(Fixture("src/three/a2.bin")), rvtest::ReadFileBytes(out + L"\\a2.bin"));
+  EXPECT_FALSE(Exists(out + L"\\a2.bin"));
   EXPECT_FALSE(Exists(out + L"\\a3.bin"));
-  EXPECT_EQ((std::vector<std::wstring>{out + L"\\a1.bin", out + L"\\a2.bin"}), cb.FileDonePaths());
+  EXPECT_EQ((std::vector<std::wstring>{out + L"\\a1.bin"}), cb.FileDonePaths());
   ASSERT_FALSE(cb.calls.empty());
   EXPECT_EQ(Call::kTotal, cb.calls[0].kind);
 }
@@ -89,7 +90,18 @@ TEST(Rv7zResults, ItemShorterThanItsHeaderSaysGivesFour) {
   std::wstring out = rvtest::FreshDir("short_item");
   RecordingCallback cb;
   EXPECT_EQ(4, Extract7(out, "short_item_rar5.rar", &cb));
-  EXPECT_EQ(std::vector<std::wstring>{out + L"\\helloworld.txt"}, cb.FileDonePaths());
+  EXPECT_TRUE(cb.FileDonePaths().empty());
+  EXPECT_FALSE(Exists(out + L"\\helloworld.txt"));
+}
+
+// A method the first pass cannot see (7z keeps it in its folder records): the extraction
+// stops at the first item, which is neither left on disk nor reported done.
+TEST(Rv7zResults, UndecodableItemFoundWhileExtractingLeavesNothing) {
+  std::wstring out = rvtest::FreshDir("deflate64_7z");
+  RecordingCallback cb;
+  EXPECT_EQ(4, Extract7(out, "deflate64.7z", &cb));
+  EXPECT_TRUE(cb.FileDonePaths().empty());
+  for (const auto& e : ReadTree(out)) EXPECT_TRUE(e.second.dir) << Ansi(e.first);
 }
 
 // A caller's callback that throws at the first progress report, in the middle of an item.

@@ -1,0 +1,154 @@
+// Turning the engine's progress samples into percentage, amount, speed and time left.
+#include "app/DownloadProgress.h"
+
+#include <cwchar>
+#include <string>
+
+namespace {
+
+const DWORD kFreshMs = 5000;
+const double kMiB = 1048576.0;
+
+// Truncation to an unsigned value; what is not a positive number gives 0.
+unsigned Whole(double value) {
+  if (!(value > 0)) return 0;
+  if (value >= 4294967295.0) return 4294967295u;
+  return static_cast<unsigned>(value);
+}
+
+std::wstring Format(const wchar_t* format, double a, double b = 0) {
+  wchar_t text[128];
+  std::swprintf(text, 128, format, a, b);
+  return text;
+}
+
+std::wstring FormatTime(unsigned minutes, unsigned seconds) {
+  wchar_t text[64];
+  std::swprintf(text, 64, L"预计时间: 00:%.2u:%.2u", minutes, seconds);
+  return text;
+}
+
+// The file a sample belongs to: the last part of its URL, else of its final path.
+std::string SampleFileName(const CurlTask& task) {
+  std::string url = task.szRequestUrl;
+  size_t slash = url.rfind('/');
+  std::string name = slash == std::string::npos ? url : url.substr(slash + 1);
+  if (name.empty() && task.pszFinalPath) {
+    std::string path = task.pszFinalPath;
+    size_t back = path.find_last_of("\\/");
+    name = back == std::string::npos ? path : path.substr(back + 1);
+  }
+  if (name.empty()) name = "#" + std::to_string(task.nType);
+  return name;
+}
+
+}  // namespace
+
+DownloadProgress::DownloadProgress(DWORD constructionTick)
+    : m_archiveTick(constructionTick),
+      m_milestones({{1, false}, {5, false}, {10, false}, {30, false}, {70, false}, {100, true}}) {
+  for (DWORD& tick : m_slotTick) tick = constructionTick;
+}
+
+void DownloadProgress::SetTotalMB(double totalMB) { m_totalMB = totalMB; }
+
+void DownloadProgress::SetPresent(const std::string& name, double bytes) {
+  if (bytes > 0)
+    m_present[name] = bytes;
+  else
+    m_present.erase(name);
+}
+
+void DownloadProgress::SetPausePosition(int position) { m_barPos = position; }
+
+void DownloadProgress::File(const CurlTask& task, DWORD now) {
+  int type = task.nType;
+  if (type < 1 || type >= kProgressSlots) return;
+  // A restarted transfer that reports 0 leaves its file's count as it was.
+  if (task.llCurrent != 0) m_transferred[SampleFileName(task)] = static_cast<double>(task.llCurrent);
+  if (type == 1) {
+    m_archiveSpeed = task.dSpeed;
+    m_archiveTick = now;
+  } else {
+    m_slotSpeed[type] = task.dSpeed;
+    m_slotTick[type] = now;
+  }
+}
+
+double DownloadProgress::DoneBytes() const {
+  double done = 0;
+  for (const auto& file : m_transferred) {
+    auto present = m_present.find(file.first);
+    done += (present != m_present.end() && present->second > file.second) ? present->second : file.second;
+  }
+  for (const auto& file : m_present)
+    if (!m_transferred.count(file.first)) done += file.second;
+  return done;
+}
+
+void DownloadProgress::ComputeSpeed(DWORD now, bool archiveBusy) {
+  if (!archiveBusy || now - m_archiveTick > kFreshMs) m_archiveSpeed = 0;
+  m_speedKBs = m_archiveSpeed;
+  for (int i = 0; i < kProgressSlots; ++i) {
+    if (now - m_slotTick[i] > kFreshMs) m_slotSpeed[i] = 0;
+    m_speedKBs += m_slotSpeed[i];
+  }
+}
+
+ProgressView DownloadProgress::Refresh(const CurlTask* task, DWORD now, bool archiveBusy) {
+  ProgressView view;
+  if (task) File(*task, now);
+  if (!(m_totalMB > 0)) return view;  // no total yet: no percentage to show
+
+  m_doneMB = DoneBytes() / kMiB;
+  if (m_doneMB > m_totalMB) m_doneMB = m_totalMB;
+  m_percent = static_cast<int>(m_doneMB / m_totalMB * 100);
+  ComputeSpeed(now, archiveBusy);
+
+  // The current sum enters the average one refresh later.
+  m_avgSpeed = (m_lastSpeed + Whole(m_avgSpeed)) * 0.5;
+  unsigned average = Whole(m_avgSpeed);
+  unsigned left = average ? Whole((m_totalMB - m_doneMB) * 1024 / average) : 0;
+  unsigned minutes = left / 60, seconds = left % 60;
+
+  view.shown = true;
+  if (m_percent >= 99) m_percent = 100;
+  view.status = m_percent == 100 ? L"下载完成" : L"下载中...";
+
+  if (m_speedKBs >= 1024) {
+    view.speedChanged = true;
+    view.speedText = Format(L"速度: %.1f MB/S", m_speedKBs / 1024);
+    m_zeroSpeedCount = 0;
+  } else if (m_speedKBs != 0) {
+    view.speedChanged = true;
+    view.speedText = Format(L"速度: %.2f KB/S", m_speedKBs);
+    m_zeroSpeedCount = 0;
+  } else if (m_zeroSpeedCount < 2) {
+    ++m_zeroSpeedCount;  // a stall shows only on its third sample
+  } else {
+    m_zeroSpeedCount = 0;
+    view.speedChanged = true;
+    view.speedText = Format(L"速度: %.2f KB/S", 0);
+  }
+  if (m_speedKBs < 0 && m_percent < 99) {
+    view.speedChanged = true;
+    view.speedText = Format(L"速度: %.2f KB/S", 0);
+    view.status = L"网络错误";
+  }
+
+  view.timeLeftText = (minutes > 30 || seconds == 0) ? L"--:--:--" : FormatTime(minutes, seconds);
+  view.amountText = Format(L"下载量: %.1fMB/%.1fMB", m_doneMB, m_totalMB);
+  if (m_barPos != 0 || m_percent > 0) view.barPos = m_barPos > m_percent ? m_barPos : m_percent;
+  m_lastSpeed = m_speedKBs;
+
+  view.percent = m_percent;
+  view.doneMB = m_doneMB;
+  view.totalMB = m_totalMB;
+  view.enableHidden[0] = m_percent >= 10;
+  view.enableHidden[1] = m_percent >= 30;
+  view.enableHidden[2] = m_percent >= 70;
+  view.enableHidden[3] = m_percent == 100;
+  view.hideTimeLeft = m_percent == 100;
+  view.milestones = m_milestones.Pass(m_percent);
+  return view;
+}

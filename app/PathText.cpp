@@ -1,0 +1,13 @@
+// Collapsing doubled backslashes and quoting paths with blanks.
+#include "app/PathText.h"
+
+std::wstring CollapseBackslashes(std::wstring path) {
+  for (size_t at = path.find(L"\\\\"); at != std::wstring::npos; at = path.find(L"\\\\", at + 1))
+    path.erase(at, 1);
+  return path;
+}
+
+std::wstring QuoteIfBlank(const std::wstring& path) {
+  if (path.find_first_of(L" \t") == std::wstring::npos) return path;
+  return L"\"" + path + L"\"";
+}
