@@ -40,7 +40,8 @@ function(rv_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+  # The target is a label too, so ctest's label summary says which build was tested.
+  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS};${RV_ARCH}" TIMEOUT ${T_TIMEOUT}
                        FIXTURES_REQUIRED wine)
   if(T_GUI)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display)

@@ -4,6 +4,8 @@
 # the build folder is RV_BUILD_DIR, else build/ for the machine's own target and build-<target>/
 # for the other, so the two builds live side by side.
 me=${0##*/}
+# The target probe is built with the machine's C compiler: a fresh machine gets that first.
+command -v cc >/dev/null || "$top/scripts/setup" --compiler-only
 { read -r own; read -r own_reason; } < <(RV_ARCH= "$top/scripts/target" --reason)
 arch=${RV_ARCH:-$own}
 case "$arch" in
