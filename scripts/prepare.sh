@@ -6,7 +6,8 @@
 me=${0##*/}
 # The target probe is built with the machine's C compiler: a fresh machine gets that first.
 command -v cc >/dev/null || "$top/scripts/setup" --compiler-only
-{ read -r own; read -r own_reason; } < <(RV_ARCH= "$top/scripts/target" --reason)
+own_info=$(RV_ARCH= "$top/scripts/target" --reason)
+own=${own_info%%$'\n'*} own_reason=${own_info#*$'\n'}
 arch=${RV_ARCH:-$own}
 case "$arch" in
   "$own") why=$own_reason; default_build=$top/build ;;
