@@ -1,8 +1,9 @@
 # Imported targets for the static third-party libraries built by scripts/build-deps.
-set(RV_DEPS_PREFIX "$ENV{HOME}/.cache/ravelin-deps/current/prefix" CACHE PATH
-    "Prefix of the target's third-party libraries (scripts/build-deps)")
+set(RV_DEPS_PREFIX "$ENV{HOME}/.cache/ravelin-deps/current-${RV_ARCH}/prefix" CACHE PATH
+    "Prefix of the target's third-party libraries (scripts/build-deps ${RV_ARCH})")
 if(NOT EXISTS ${RV_DEPS_PREFIX}/.complete)
-  message(FATAL_ERROR "No third-party libraries at ${RV_DEPS_PREFIX}: run scripts/setup first")
+  message(FATAL_ERROR "No third-party libraries at ${RV_DEPS_PREFIX}: run scripts/setup "
+                      "(or scripts/build-deps ${RV_ARCH}) first")
 endif()
 
 function(rv_import name lib)

@@ -1,5 +1,13 @@
-# Test programs: GoogleTest for the target, run by ctest through Wine in the build's own prefix.
+# Test programs: GoogleTest for the target, run by ctest through Wine in the build's own prefix:
+# 32-bit Wine for i686, 64-bit Wine (a win64 prefix) for x86_64.
 set(RV_HARNESS ${CMAKE_BINARY_DIR}/harness)
+if(RV_ARCH STREQUAL x86_64)
+  set(RV_WINE_ARCH win64)
+  set(RV_WINE_LOADER /usr/lib/wine/wine64)
+else()
+  set(RV_WINE_ARCH win32)
+  set(RV_WINE_LOADER /usr/lib/wine/wine)
+endif()
 configure_file(${CMAKE_SOURCE_DIR}/tests/harness/harness.in ${RV_HARNESS}/harness @ONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE)
 configure_file(${CMAKE_SOURCE_DIR}/tests/harness/wine-run.in ${RV_HARNESS}/wine-run @ONLY
@@ -32,7 +40,8 @@ function(rv_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+  # The target is a label too, so ctest's label summary says which build was tested.
+  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS};${RV_ARCH}" TIMEOUT ${T_TIMEOUT}
                        FIXTURES_REQUIRED wine)
   if(T_GUI)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display)

@@ -1,22 +1,4 @@
-# Cross toolchain: 32-bit Windows (i686-w64-mingw32, posix thread model), fully static runtime.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross toolchain: 32-bit Windows (i686-w64-mingw32), the target of the product that ships.
 set(CMAKE_SYSTEM_PROCESSOR x86)
 set(RV_HOST i686-w64-mingw32)
-
-set(CMAKE_C_COMPILER   ${RV_HOST}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${RV_HOST}-g++-posix)
-set(CMAKE_RC_COMPILER  ${RV_HOST}-windres)
-set(CMAKE_AR           ${RV_HOST}-ar CACHE FILEPATH "")
-set(CMAKE_RANLIB       ${RV_HOST}-ranlib CACHE FILEPATH "")
-
-# UTF-8 resource scripts carry Chinese text: windres must read them as code page 65001.
-set(CMAKE_RC_FLAGS_INIT "-c 65001")
-
-set(CMAKE_FIND_ROOT_PATH /usr/${RV_HOST})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# No compiler DLL may be needed at run time: libgcc, libstdc++ and winpthread are linked in.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+include(${CMAKE_CURRENT_LIST_DIR}/toolchain-mingw32.cmake)

@@ -2,7 +2,8 @@
 """Makes the installer's skin artwork (res/skin, res/web/pop.png) from nothing but code.
 
   make_skin.py                 writes every picture into the source tree
-  make_skin.py --check         regenerates into a scratch folder; fails unless byte-identical
+  make_skin.py --check         regenerates in memory; fails unless every committed picture
+                               decodes to the same sizes, frames and pixels
   make_skin.py --sheet OUT     writes a contact sheet of every picture to OUT
 """
 import argparse
@@ -11,7 +12,7 @@ import os
 import sys
 import tempfile
 
-from PIL import Image, ImageDraw
+from PIL import Image, ImageChops, ImageDraw
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import skin_scene as scene  # noqa: E402
@@ -127,14 +128,54 @@ def write(root, files):
             f.write(data)
 
 
+def decoded(data):
+    """Every frame (GIF) or size (ICO) of a picture file, as RGBA images."""
+    img = Image.open(io.BytesIO(data))
+    if img.format == "ICO":
+        return [img.ico.getimage(size).convert("RGBA") for size in sorted(img.info["sizes"])]
+    frames = []
+    for i in range(getattr(img, "n_frames", 1)):
+        img.seek(i)
+        frames.append(img.convert("RGBA"))
+    return frames
+
+
+# Pillow, zlib and FreeType of another version encode the same picture into other bytes, and
+# FreeType may smooth a glyph's edge a little differently: a picture still matches when at most
+# this share of its pixels differs, by more than a few levels, in some channel.
+LEVELS, SHARE = 8, 0.005
+
+
+def differing_pixels(a, b):
+    channels = ImageChops.difference(a, b).split()
+    over = channels[0].point(lambda v: 255 if v > LEVELS else 0)
+    for c in channels[1:]:
+        over = ImageChops.lighter(over, c.point(lambda v: 255 if v > LEVELS else 0))
+    return over.histogram()[255]
+
+
+def mismatch(committed, made):
+    """Why the committed file's pictures are not the generator's, or None."""
+    old, new = decoded(committed), decoded(made)
+    if len(old) != len(new):
+        return f"{len(old)} frames, the generator makes {len(new)}"
+    for i, (a, b) in enumerate(zip(old, new)):
+        if a.size != b.size:
+            return f"frame {i} is {a.size[0]}x{a.size[1]}, the generator makes {b.size[0]}x{b.size[1]}"
+        n = differing_pixels(a, b)
+        if n > SHARE * a.width * a.height:
+            return f"frame {i}: {n} of {a.width * a.height} pixels differ"
+    return None
+
+
 def check(files):
-    bad = []
+    bad = 0
     for name, data in files:
         path = os.path.join(TOP, "res", name)
-        if not os.path.exists(path) or open(path, "rb").read() != data:
-            bad.append(name)
-    for name in bad:
-        print(f"make_skin: res/{name} differs from what the generator makes", file=sys.stderr)
+        why = mismatch(open(path, "rb").read(), data) if os.path.exists(path) else "missing"
+        if why:
+            print(f"make_skin: res/{name} is not what the generator makes: {why}", file=sys.stderr)
+            bad += 1
     return not bad
 
 

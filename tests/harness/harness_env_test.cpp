@@ -21,6 +21,17 @@ TEST(Harness, ReportsWindows10) {
   EXPECT_EQ(10u, vi.dwMajorVersion);
 }
 
+TEST(Harness, PrefixIsOfTheBuildsTarget) {
+  // A 32-bit build runs in a win32 prefix (no WoW64, no registry redirection), a 64-bit build in
+  // a win64 one (which has a 32-bit system folder beside its own).
+  wchar_t wow64[MAX_PATH] = {};
+  const bool hasWow64 = GetSystemWow64DirectoryW(wow64, MAX_PATH) > 0;
+  EXPECT_EQ(sizeof(void*) == 8, hasWow64) << "system folder for 32-bit programs: " << hasWow64;
+  BOOL emulated = TRUE;
+  ASSERT_TRUE(IsWow64Process(GetCurrentProcess(), &emulated));
+  EXPECT_FALSE(emulated) << "the test programs run as the prefix's own architecture";
+}
+
 TEST(Harness, HasADisplay) {
   EXPECT_GT(GetSystemMetrics(SM_CXSCREEN), 800);
   HWND w = CreateWindowW(L"STATIC", L"x", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr,

@@ -99,24 +99,36 @@ TEST(GetDeviceID, IsTheMd5OfTheMachinesTextAndStable) {
   for (const auto& s : seen) EXPECT_EQ(id, s) << "the same from any thread";
 }
 
+// The result register and the instruction pointer of a thread context on this target.
+#if defined(__x86_64__)
+#define RV_CTX_RESULT Rax
+#define RV_CTX_IP Rip
+#else
+#define RV_CTX_RESULT Eax
+#define RV_CTX_IP Eip
+#endif
+
 TEST(GuardedCpuid, FaultAtTheInstructionResumesAsFailure) {
   CONTEXT ctx = {};
-  ctx.Eax = 0x1234;
-  ctx.Eip = 0x5678;
+  ctx.RV_CTX_RESULT = 0x1234;
+  ctx.RV_CTX_IP = 0x5678;
   EXCEPTION_RECORD rec = {};
   rec.ExceptionCode = EXCEPTION_ILLEGAL_INSTRUCTION;
   rec.ExceptionAddress = const_cast<void*>(CpuidInstructionAddress());
   EXCEPTION_POINTERS info = {&rec, &ctx};
   EXPECT_EQ(EXCEPTION_CONTINUE_EXECUTION, CpuidFaultHandler(&info));
-  EXPECT_EQ(0u, ctx.Eax) << "the probe reports failure";
-  EXPECT_NE(0x5678u, ctx.Eip);
+  EXPECT_EQ(0u, ctx.RV_CTX_RESULT) << "the probe reports failure";
+  // It resumes past the instruction, inside the probe.
+  const auto insn = reinterpret_cast<uintptr_t>(CpuidInstructionAddress());
+  EXPECT_GT(ctx.RV_CTX_IP, insn);
+  EXPECT_LT(ctx.RV_CTX_IP, insn + 64);
 
   CONTEXT other = {};
-  other.Eip = 0x5678;
+  other.RV_CTX_IP = 0x5678;
   rec.ExceptionAddress = reinterpret_cast<void*>(0x5678);
   EXCEPTION_POINTERS elsewhere = {&rec, &other};
   EXPECT_EQ(EXCEPTION_CONTINUE_SEARCH, CpuidFaultHandler(&elsewhere)) << "other faults pass on";
-  EXPECT_EQ(0x5678u, other.Eip);
+  EXPECT_EQ(0x5678u, other.RV_CTX_IP);
 }
 
 TEST(GuardedCpuid, GivesTheProcessorsAnswer) {

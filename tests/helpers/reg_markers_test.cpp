@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "helpers/RegMarkers.h"
@@ -37,17 +39,47 @@ Value ReadValue(const wchar_t* name) {
   return v;
 }
 
+// The tests delete the maker's key under HKLM: they run only in the test harness's own Wine
+// prefix, never on a Windows machine (or in a Wine prefix) where the key may be real.
+enum class Machine { kHarnessPrefix, kElsewhere, kHarnessMisplaced };
+
+Machine WhereAmI() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  const bool wine = ntdll && GetProcAddress(ntdll, "wine_get_version");
+  const char* build = std::getenv("RV_BUILD_DIR");
+  const char* prefix = std::getenv("WINEPREFIX");
+  if (!build) return Machine::kElsewhere;
+  if (wine && prefix && std::string(prefix) == std::string(build) + "/wine") return Machine::kHarnessPrefix;
+  return wine ? Machine::kHarnessMisplaced : Machine::kElsewhere;
+}
+
 // Every test starts without the maker's key and leaves none behind.
 class RegMarkers : public ::testing::Test {
  protected:
-  void SetUp() override { RegDeleteTreeW(HKEY_LOCAL_MACHINE, kMakerKey); }
-  void TearDown() override { RegDeleteTreeW(HKEY_LOCAL_MACHINE, kMakerKey); }
+  void SetUp() override {
+    switch (WhereAmI()) {
+      case Machine::kElsewhere:
+        GTEST_SKIP() << "changes HKLM\\SOFTWARE\\Rororurov: runs only in the test harness's Wine prefix";
+      case Machine::kHarnessMisplaced:
+        FAIL() << "the harness runs the tests outside its own prefix (WINEPREFIX is not RV_BUILD_DIR/wine)";
+      case Machine::kHarnessPrefix:
+        break;
+    }
+    inPrefix_ = true;
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kMakerKey);
+  }
+  void TearDown() override {
+    if (inPrefix_) RegDeleteTreeW(HKEY_LOCAL_MACHINE, kMakerKey);
+  }
   void CreateMakerKey() {
     HKEY key;
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, kMakerKey, 0, nullptr, 0,
                                              KEY_ALL_ACCESS, nullptr, &key, nullptr));
     RegCloseKey(key);
   }
+
+ private:
+  bool inPrefix_ = false;
 };
 
 }  // namespace

@@ -157,8 +157,28 @@ TEST_F(ResourceTable, WebAssetsAreTheLibrariesAndTheChinesePage) {
   for (const wchar_t* part : {L"charset=\"utf-8\"", L"《游戏管理协议》", L"style.css", L"jquery.min.js", L"jquery.nicescroll.js"})
     EXPECT_NE(std::wstring::npos, text.find(part)) << part;
 
-  EXPECT_FALSE(Bytes(L"CRT", IDR_CA_BUNDLE).empty());
   EXPECT_FALSE(Bytes(L"INI", IDR_CONFIG_INI).empty());
+}
+
+TEST_F(ResourceTable, TrustedAuthoritiesAreThoseOfDebiansPackage) {
+  // The bundle the build made from the ca-certificates package's own certificates (its version
+  // is in res/cabundle.version), not the build machine's store.
+  std::string made = rvtest::ReadFileBytes(rvtest::BuildPath("res/cabundle.crt"));
+  ASSERT_NE(std::string::npos, made.find("-----BEGIN CERTIFICATE-----"));
+  EXPECT_TRUE(Bytes(L"CRT", IDR_CA_BUNDLE) == made) << "the embedded bundle differs from res/cabundle.crt";
+}
+
+TEST_F(ResourceTable, ManifestIsForThe32BitProgram) {
+  // What ships is the i686 build, whatever target the tests run on: its manifest names x86 for
+  // the program and for the Common Controls it asks for.
+  std::string manifest = Bytes(RT_MANIFEST, 1);
+  ASSERT_NE(std::string::npos, manifest.find("Microsoft.Windows.Common-Controls"));
+  const std::string x86 = "processorArchitecture=\"x86\"";
+  size_t named = 0;
+  for (size_t at = manifest.find("processorArchitecture="); at != std::string::npos;
+       at = manifest.find("processorArchitecture=", at + 1), ++named)
+    EXPECT_EQ(x86, manifest.substr(at, x86.size()));
+  EXPECT_EQ(2u, named);
 }
 
 INT_PTR CALLBACK NoDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
