@@ -113,6 +113,11 @@ void RavelinDownloaderDlg::SetVersion(const CString& version) {
   m_strVersion = version;
 }
 
+void RavelinDownloaderDlg::SetLabelText(CXStatic& label, const CString& text) {
+  label.SetText(text);
+  label.SetWindowText(text);
+}
+
 void RavelinDownloaderDlg::SetExtractPos(int percent) {
   m_barExtract.SetPos(percent, L"");
   m_nExtractPercent = m_barExtract.GetPos();

@@ -91,6 +91,8 @@ public:
   bool PostToUi(std::function<void(RavelinDownloaderDlg&)> action);
   CString GetVersion() const;
   void SetVersion(const CString& version);
+  // A label's text, also as its window text so that tools reading windows see what it shows.
+  static void SetLabelText(CXStatic& label, const CString& text);
   // The extraction bar's position and its copy that other threads read (UI thread only).
   void SetExtractPos(int percent);
 

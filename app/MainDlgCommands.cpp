@@ -95,7 +95,7 @@ void RavelinDownloaderDlg::OnBrowse2() {
   // The drive is the text up to its first backslash, unless that is the first character.
   CString text = m_editInstallPath.GetWindowText();
   int slash = text.Find(L'\\');
-  m_lblFreeSpace.SetText(FreeSpaceText(slash > 0 ? text.Left(slash + 1) : text));
+  SetLabelText(m_lblFreeSpace, FreeSpaceText(slash > 0 ? text.Left(slash + 1) : text));
 }
 
 void RavelinDownloaderDlg::OnBrowse() {

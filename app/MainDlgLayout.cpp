@@ -54,7 +54,7 @@ int RavelinDownloaderDlg::LayoutControls() {
     CXStatic& label = this->*l.label;
     label.MoveWindow(l.x, l.y, l.w, l.h, TRUE);
     label.SetTextStyle(l.text, l.fill, kFace, h, FALSE);
-    label.SetText(l.caption);
+    SetLabelText(label, l.caption);
   };
 
   m_rcPortal = RECT{411, 282, 793, 548};
@@ -114,7 +114,7 @@ int RavelinDownloaderDlg::LayoutControls() {
     w->ShowWindow(SW_SHOW);
   if (HWND unused = ::GetDlgItem(m_hWnd, IDC_UNUSED_STATIC)) ::ShowWindow(unused, SW_HIDE);
 
-  m_lblFreeSpace.SetText(FreeSpaceText(g_szDefaultInstallPath));
+  SetLabelText(m_lblFreeSpace, FreeSpaceText(g_szDefaultInstallPath));
   Invalidate(FALSE);
   return 1;
 }
