@@ -60,8 +60,6 @@ BOOL DlgAgreeInfo::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (HIWORD(wParam) == BN_CLICKED) ShowWindow(SW_HIDE);
     return TRUE;
   }
-  // Enter or Escape reaching the dialog another way must not end it either.
-  if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) return TRUE;
   return CDialog::OnCommand(wParam, lParam);
 }
 

@@ -25,8 +25,6 @@ BOOL RavelinDownloaderDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   case IDC_BROWSE2: if (click) OnBrowse2(); return TRUE;
   case IDC_BROWSE: if (click) OnBrowse(); return TRUE;
   case IDC_HIDDEN1: case IDC_HIDDEN2: case IDC_HIDDEN3: case IDC_HIDDEN4: return TRUE;
-  // Enter and Escape never end the main window.
-  case IDOK: case IDCANCEL: return TRUE;
   default: return CStandardDialog::OnCommand(wParam, lParam);
   }
 }
