@@ -25,8 +25,9 @@ RavelinDownloaderDlg::RavelinDownloaderDlg(CWnd* parent)
   m_hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APP));
 }
 
+// Winsock belongs to the download engine, which starts it once for the process and ends it at
+// exit: the window does not end it.
 RavelinDownloaderDlg::~RavelinDownloaderDlg() {
-  WSACleanup();
   if (m_hWorkerThread) CloseHandle(m_hWorkerThread);
 }
 

@@ -83,9 +83,15 @@ bool RavelinDownloaderDlg::ReadStatusSection(int type, CString& version, CString
     for (CString* out : {&version, &downloaded, &extracted, &speed, &time, &errorType}) out->Empty();
     return true;
   }
+  // A value is read whole (the buffer grows until it fits): a cut value would be reported as
+  // if it were the real one.
   std::wstring buffer(2048, L'\0');
   auto read = [&](const wchar_t* key, CString& out) {
-    DWORD n = GetPrivateProfileStringW(section, key, L"", &buffer[0], 2048, g_szStatusFile);
+    DWORD n;
+    while ((n = GetPrivateProfileStringW(section, key, L"", &buffer[0],
+                                         static_cast<DWORD>(buffer.size()), g_szStatusFile)) + 1 >=
+               buffer.size() && buffer.size() < (1u << 20))
+      buffer.resize(buffer.size() * 2);
     out = CString(buffer.c_str(), static_cast<int>(n));
   };
   if (type == kEventError) read(L"ErrorType", errorType);
