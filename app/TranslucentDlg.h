@@ -11,4 +11,8 @@ public:
   CStandardDialog* CreateCompanionDialog() override;
   // The frame shows only its artwork.
   void InitRenderItems() override {}
+
+protected:
+  // The render timer redraws only when the frame's picture may have changed.
+  void OnTimer(UINT_PTR id) override;
 };

@@ -105,6 +105,13 @@ TEST_F(ProductCommands, AgreeBoxTogglesInstallInTheSetUpPhase) {
     EXPECT_EQ(step.installEnabled, IsWindowEnabled(install));
     for (int id : {IDC_PLAY, IDC_CONTINUE, IDC_PAUSE}) EXPECT_FALSE(IsWindowVisible(Item(id))) << id;
   }
+  // The double-click notification of an owner-drawn button is no second click.
+  PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDC_AGREE_CHECK, BN_DOUBLECLICKED), reinterpret_cast<LPARAM>(box));
+  ASSERT_TRUE(Click(main, IDC_AGREE_CHECK));
+  EXPECT_TRUE(WaitFor([&] { return SendMessageW(box, BM_GETSTATE, 0, 0) == 1; }, 5000));
+  Sleep(300);
+  EXPECT_EQ(1, SendMessageW(box, BM_GETSTATE, 0, 0));
+  EXPECT_TRUE(IsWindowEnabled(install));
 }
 
 TEST_F(ProductCommands, AgreementDialogAtItsPlaceHiddenOnlyByItsButton) {
