@@ -129,5 +129,3 @@ void RavelinDownloaderDlg::WriteStatus(int type, const CString& errorType) {
                      static_cast<int>(static_cast<unsigned>(m_dAvgSpeed.load())),
                      FormatElapsed(GetTickCount(), g_dwStartTick), errorType);
 }
-
-void EndProcess() { TerminateProcess(GetCurrentProcess(), 0); for (;;) Sleep(INFINITE); }

@@ -202,5 +202,6 @@ private:
 
 // The folder dialog's callback: opens the dialog at the folder text given as data.
 int CALLBACK BrowseCallbackProc(HWND hwnd, UINT message, LPARAM lParam, LPARAM data);
-// Ends the process at once with exit code 0 (every way out of the program).
-[[noreturn]] void EndProcess();
+// Ends the process at once with exit code 0 (every way out of the program); nothing after it
+// runs. Alone in its file, so that a test program can link its own in place of it.
+void EndProcess();
