@@ -44,6 +44,10 @@ TEST_F(ProductCommands, CloseThenCancelChangesNothing) {
   HWND box = WaitPopup();
   ASSERT_TRUE(box);
   EXPECT_TRUE(GetDlgItem(box, 1021) && GetDlgItem(box, 1031)) << "the skinned box";
+  // Placed on the frame: centred across it, 50 pixels below its middle.
+  RECT b = uitest::ScreenRect(box), f = uitest::ScreenRect(frame);
+  EXPECT_EQ(f.left + ((f.right - f.left) - (b.right - b.left)) / 2, b.left);
+  EXPECT_EQ(f.top + ((f.bottom - f.top) - (b.bottom - b.top)) / 2 + 50, b.top);
   ASSERT_TRUE(Click(box, 1031));
   EXPECT_TRUE(WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }));
   Sleep(300);
