@@ -2,6 +2,8 @@
 // minimize, the agree box, the agreement dialog and the folder dialog.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "app/Config.h"
 #include "gui_driver.h"
 #include "product_driver.h"
@@ -126,6 +128,8 @@ TEST_F(ProductCommands, AgreementDialogAtItsPlaceHiddenOnlyByItsButton) {
   EXPECT_EQ((RECT{650, 300, 650 + 706, 300 + 414}), uitest::ScreenRect(dlg));
   RECT button = uitest::ScreenRect(GetDlgItem(dlg, IDC_AGREE_HIDE));
   EXPECT_EQ((RECT{0, 0, 173, 75}), (RECT{0, 0, button.right - button.left, button.bottom - button.top}));
+  Sleep(300);
+  uitest::Screenshot(std::string(std::getenv("RV_BUILD_DIR")) + "/app_agreement.png");
   // Enter and Escape typed into the dialog leave it open.
   ASSERT_TRUE(uitest::Xdo("mousemove 660 700 click 1"));
   Sleep(300);
