@@ -1,14 +1,10 @@
-// Entry point of RavelinDownloader.exe (the application arrives with its own subsystem).
-#include <winsock2.h>
-#include <windows.h>
+// Entry point of RavelinDownloader.exe: the one application object and the framework's start.
+#include "app/App.h"
 
-#include <archive.h>
-#include <curl/curl.h>
-#include <json/json.h>
+RavelinDownloaderApp theApp;
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  // Touch every linked library so that the link proves they are complete.
-  Json::Value v(curl_version());
-  v.append(archive_version_string());
-  return v.size() == 2 ? 0 : 1;
+// The framework's own entry point lies in a library the linker has passed by when the C run-time
+// asks for it: this one hands over to the application object the same way.
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR cmdLine, int show) {
+  return AfxWinMain(instance, previous, cmdLine, show);
 }

@@ -1,0 +1,21 @@
+// RavelinDownloaderApp: the application object: start-up and the skinned message boxes.
+#pragma once
+#include "framework/WinApp.h"
+#include "uikit/DlgMessageBox.h"
+
+class RavelinDownloaderApp : public CWinApp {
+public:
+  RavelinDownloaderApp();
+
+  BOOL InitInstance() override;
+  // Every AfxMessageBox: the skinned box centred on the frame. 1 confirmed, 2 cancelled.
+  int DoMessageBox(LPCWSTR prompt, UINT type, UINT helpId) override;
+
+  CDlgMessageBox* m_pOpenMsgBox = nullptr;  // the box being shown; not owned
+};
+
+// The web assets of the agreement page, written into the temporary asset folder; true when
+// every one was written.
+bool WriteWebAssets();
+// The single-instance mutex "RavelinDownloader"; false when another instance holds it.
+bool TakeSingleInstanceMutex();

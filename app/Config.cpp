@@ -1,0 +1,150 @@
+// Configuration from the embedded INI (through a pid-named copy) and the default install folder.
+#include "app/Config.h"
+
+#include <cstdio>
+
+#include "app/MainDlg.h"
+#include "helpers/Resources.h"
+#include "resource.h"
+
+wchar_t g_szDefaultInstallPath[260] = L"";
+
+namespace {
+
+// Whole gigabytes as the free-space figures are made: megabytes in 32 bits, then / 1024.
+unsigned long long GigabytesOf(ULARGE_INTEGER bytes) {
+  DWORD mb = (bytes.HighPart << 12) + (bytes.LowPart >> 20);
+  return static_cast<unsigned long long>(mb / 1024.0);
+}
+
+// One value of the copy into a 1024-character member. False when the value is empty (and
+// required) or does not fit: a cut value would point the program somewhere else.
+bool ReadKey(const wchar_t* file, const wchar_t* section, const wchar_t* key, const wchar_t* def,
+             wchar_t (&value)[1024], bool required) {
+  DWORD n = GetPrivateProfileStringW(section, key, def, value, 1024, file);
+  if (n >= 1023) {
+    value[0] = L'\0';
+    return false;
+  }
+  return !required || n > 0;
+}
+
+// The event service's settings sit in the same section as narrow text.
+bool ReadNarrowKey(const wchar_t* file, const wchar_t* key, std::string* out) {
+  wchar_t value[1024] = L"";
+  if (!ReadKey(file, L"config", key, L"", value, false)) return false;
+  *out = CString(value).ToAnsi();
+  return true;
+}
+
+}  // namespace
+
+std::vector<DriveFacts> CollectDriveFacts() {
+  std::vector<DriveFacts> drives;
+  DWORD need = GetLogicalDriveStringsW(0, nullptr);
+  if (!need) return drives;
+  std::vector<wchar_t> list(need + 1, L'\0');
+  GetLogicalDriveStringsW(need, list.data());
+  for (const wchar_t* root = list.data(); *root; root += wcslen(root) + 1) {
+    DriveFacts d;
+    d.root = root;
+    d.type = GetDriveTypeW(root);
+    if (d.type == DRIVE_FIXED) d.queried = GetDiskFreeSpaceExW(root, nullptr, nullptr, &d.freeBytes) != FALSE;
+    drives.push_back(d);
+  }
+  return drives;
+}
+
+CString PickBestDriveFrom(const std::vector<DriveFacts>& drives) {
+  CString best;
+  unsigned long long bestGb = 0;
+  for (const DriveFacts& d : drives) {
+    if (d.type != DRIVE_FIXED || !d.queried) continue;
+    unsigned long long gb = GigabytesOf(d.freeBytes);
+    if (gb > bestGb) {
+      bestGb = gb;
+      best = d.root;
+    }
+  }
+  return best;
+}
+
+CString PickBestDrive() { return PickBestDriveFrom(CollectDriveFacts()); }
+
+CString DrivePrefix(const CString& path) {
+  int slash = path.Find(L'\\');
+  return slash < 0 ? CString() : path.Left(slash + 1);
+}
+
+unsigned long long GetDriveFreeGB(const wchar_t* path) {
+  CString prefix = DrivePrefix(path ? path : L"");
+  ULARGE_INTEGER free = {};
+  if (GetDiskFreeSpaceExW(prefix, nullptr, nullptr, &free))
+    return static_cast<unsigned long long>(free.QuadPart / 1024.0 / 1024.0 / 1024.0);
+  if (GetDiskFreeSpaceExW(prefix, nullptr, nullptr, &free)) return GigabytesOf(free);
+  return 0;
+}
+
+CString FreeSpaceText(const CString& path) {
+  CString text;
+  text.Format(L"安装需预留15G空间      当前磁盘空间: %u GB.",
+              static_cast<unsigned>(GetDriveFreeGB(path)));
+  return text;
+}
+
+BOOL RavelinDownloaderDlg::LoadConfig(const wchar_t* folder) {
+  if (!folder) return FALSE;
+  std::vector<char> ini(10240, '\0');
+  if (!LoadResourceToBuffer(MAKEINTRESOURCEW(IDR_CONFIG_INI), ini.data(), ini.size(), L"INI"))
+    return FALSE;
+  return LoadConfigText(folder, ini.data());
+}
+
+BOOL RavelinDownloaderDlg::LoadConfigText(const wchar_t* folder, const char* iniText) {
+  if (!folder || !iniText) return FALSE;
+  CString copy;
+  copy.Format(L"%sconfigFile%d.ini", folder, static_cast<int>(GetCurrentProcessId()));
+  FILE* f = _wfopen(copy, L"wb");
+  if (!f) return FALSE;
+  size_t length = strlen(iniText);
+  bool written = fwrite(iniText, 1, length, f) == length;
+  if (fclose(f) != 0 || !written) return FALSE;  // the copy stays, as for a missing key
+  const wchar_t* file = copy;
+
+  if (!ReadKey(file, L"config", L"domainurl", L"", m_szDomainUrl, false) ||
+      !ReadKey(file, L"config", L"sourceip", L"", m_szSourceIp, false) ||
+      !ReadKey(file, L"config", L"domainurlhttp", L"", m_szDomainUrlHttp, false) ||
+      !ReadKey(file, L"config", L"sourceiphttp", L"", m_szSourceIpHttp, false))
+    return FALSE;
+  // The event service before the checks: a broken configuration is still reported.
+  if (!ReadNarrowKey(file, L"eventhost", &m_eventService.host) ||
+      !ReadNarrowKey(file, L"eventappkey", &m_eventService.appKey) ||
+      !ReadNarrowKey(file, L"eventsecret", &m_eventService.secret))
+    return FALSE;
+  for (const wchar_t* value : {m_szDomainUrl, m_szDomainUrlHttp, m_szSourceIp, m_szSourceIpHttp})
+    if (!*value) return FALSE;
+  if (!ReadKey(file, L"config", L"installpath", L"", m_szInstallPath, true) ||
+      !ReadKey(file, L"config", L"uninstallExe", L"", m_szUninstallExe, true) ||
+      !ReadKey(file, L"config", L"uninstallName", L"", m_szUninstallName, true) ||
+      !ReadKey(file, L"config", L"downloadedPopAddress", L"", m_szDownloadedPopAddress, false))
+    return FALSE;
+  wchar_t isNormal[1024] = L"";
+  if (!ReadKey(file, L"lnks", L"isnormal", L"0", isNormal, false)) return FALSE;
+  m_bIsNormal = _wtoi(isNormal) == 1;
+  if (!ReadKey(file, L"lnks", L"autoUpdatelnkname", L"", m_szAutoUpdateLnkName, false) ||
+      !ReadKey(file, L"lnks", L"playlnkname", L"", m_szPlayLnkName, false) ||
+      !ReadKey(file, L"lnks", L"xlnkname", L"", m_szXLnkName, false) ||
+      !ReadKey(file, L"lnks", L"slnkname", L"", m_szSLnkName, false) ||
+      !ReadKey(file, L"lnks", L"xlnkurl", L"", m_szXLnkUrl, false) ||
+      !ReadKey(file, L"lnks", L"slnkurl", L"", m_szSLnkUrl, false))
+    return FALSE;
+  DeleteFileW(file);
+  return TRUE;
+}
+
+bool RavelinDownloaderDlg::GetDefaultInstallPath() {
+  CString path = PickBestDrive() + m_szInstallPath;
+  wcsncpy(g_szDefaultInstallPath, path, 259);
+  g_szDefaultInstallPath[259] = L'\0';
+  return false;
+}

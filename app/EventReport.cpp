@@ -1,0 +1,81 @@
+// The window's event reports: on a thread of their own with the status section's values, or
+// on the caller's thread with values of their own.
+#include <winsock2.h>
+#include <process.h>
+
+#include "app/MainDlg.h"
+#include "app/StatusFile.h"
+
+namespace {
+
+HANDLE BeginReport(RavelinDownloaderDlg* dlg, int type) {
+  auto* request = new ReportRequest{dlg, type};
+  uintptr_t thread = _beginthreadex(nullptr, 0, &ReportThread, request, 0, nullptr);
+  if (!thread) delete request;
+  return reinterpret_cast<HANDLE>(thread);
+}
+
+}  // namespace
+
+unsigned __stdcall ReportThread(void* param) {
+  auto* request = static_cast<ReportRequest*>(param);
+  if (!request) return 0;
+  RavelinDownloaderDlg* dlg = request->pDlg;
+  int type = request->nType;
+  delete request;
+  if (!dlg) return 0;
+  try {
+    std::string header = BuildReportHeader(BuildReportToken(dlg->GetEventService()));
+    SendReport(dlg->GetEventService(), header, dlg->FillEventValues(type));
+  } catch (...) {
+    return 0;  // out of memory: the report is lost, as an undelivered one is
+  }
+  return 1;
+}
+
+bool RavelinDownloaderDlg::StartReport(int type) {
+  HANDLE thread = BeginReport(this, type);
+  if (!thread) return false;
+  CloseHandle(thread);
+  return true;
+}
+
+bool RavelinDownloaderDlg::StartReportAndWait(int type) {
+  HANDLE thread = BeginReport(this, type);
+  if (!thread) return false;
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  return true;
+}
+
+std::string RavelinDownloaderDlg::FillEventValues(int type) {
+  CString version, downloaded, extracted, speed, time, errorType;
+  ReadStatusSection(type, version, downloaded, extracted, speed, time, errorType);
+  if (errorType.IsEmpty()) errorType = L"0";
+  StatusDefaults(extracted, downloaded, time, speed, version);
+  EventEntries entries;
+  if (type == kEventError) entries["errortype"] = errorType.str();
+  entries["channelid"] = GetChannelId().str();
+  entries["version"] = version.str();
+  entries["downloaded"] = downloaded.str();
+  entries["Lumoraextracted"] = extracted.str();
+  entries["averagespeed"] = speed.str();
+  entries["time"] = time.str();
+  entries["os"] = m_strOSName.str();
+  return BuildReportBody(type, L"Map", &entries);
+}
+
+void RavelinDownloaderDlg::ReportEventSync(int type, DWORD startTick) {
+  std::string header = BuildReportHeader(BuildReportToken(m_eventService));
+  EventEntries entries;
+  if (type >= kEventCheckT1 && type <= kEventCheckT5) {
+    entries["time"] = FormatElapsed(GetTickCount(), startTick).str();
+  } else {
+    entries["version"] = GetVersion().str();
+    entries["downloaded"] = L"0%";
+    entries["Lumoraextracted"] = L"0%";
+    entries["averagespeed"] = L"0KB/S";
+    entries["time"] = L"00:00:00";
+  }
+  SendReport(m_eventService, header, BuildReportBody(type, L"Map", &entries));
+}

@@ -1,0 +1,207 @@
+// RavelinDownloaderDlg: the installer's main window, the colour-keyed companion of the frame.
+// It owns the controls, the configuration, the installation's shared state and its reports.
+#pragma once
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/AgreeDlg.h"
+#include "app/EventReport.h"
+#include "app/PartRecord.h"
+#include "framework/Afx.h"
+#include "uikit/BmpProgCtrl.h"
+#include "uikit/CheckButton.h"
+#include "uikit/GifControl.h"
+#include "uikit/HtmlCtrl.h"
+#include "uikit/HyperButton.h"
+#include "uikit/StandardDialog.h"
+#include "uikit/TButton.h"
+#include "uikit/XStatic.h"
+
+class RavelinDownloaderDlg;
+
+// The parameter of one report thread: the window and the event type it was started with. Each
+// report has its own (the thread frees it), so a later start never changes an earlier report.
+struct ReportRequest {
+  RavelinDownloaderDlg* pDlg;
+  int nType;
+};
+
+// The thread procedure of a report: sends the event with the values of its status section.
+unsigned __stdcall ReportThread(void* request);
+
+// Thread rule: the controls, timers and windows are touched on the UI thread only. A worker
+// hands a window operation over with PostToUi; the actions run in posting order. Values that
+// workers and the UI thread share are atomics, or reached through the locked accessors below.
+// A thread must never wait for the UI thread while the UI thread may wait for it (the play
+// command waits for its report thread, so a report thread posts nothing and sends nothing).
+class RavelinDownloaderDlg : public CStandardDialog {
+public:
+  explicit RavelinDownloaderDlg(CWnd* parent);
+  ~RavelinDownloaderDlg() override;
+
+  // Phases of the installation (m_nPhase).
+  enum { kPhaseSetup = 0, kPhaseRunning = 1, kPhasePaused = 2, kPhaseFailed = 4, kPhaseReady = 5 };
+  static const int kSlots = 200;
+  static const UINT_PTR kSpinnerTimer = 8899;
+
+  // ---- start-up (OnInitDialog, in this order) ----
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  // Reads the embedded INI through the pid-named copy in folder; TRUE when every required key
+  // was found (the copy is then deleted). A value too long for its buffer is an error too.
+  BOOL LoadConfig(const wchar_t* folder);
+  BOOL LoadConfigText(const wchar_t* folder, const char* iniText);
+  // g_szDefaultInstallPath = best drive + configured path. Always false (nobody reads it).
+  bool GetDefaultInstallPath();
+  int LayoutControls();
+
+  // ---- status file (g_szStatusFile); nothing happens while its path is empty ----
+  static bool CreateStatusFile();
+  static bool WriteStatusSection(int type, const CString& version, int downloadPercent,
+                                 int extractPercent, int speedKBs, const CString& time,
+                                 const CString& errorType);
+  static bool ReadStatusSection(int type, CString& version, CString& downloaded,
+                                CString& extracted, CString& speed, CString& time,
+                                CString& errorType);
+  // The status write of a workflow step: the window's current version, percentages, average
+  // speed and the time since g_dwStartTick. Any thread.
+  void WriteStatus(int type, const CString& errorType = CString());
+
+  // ---- event reports ----
+  // Starts ReportThread for the type and closes its handle; false when no thread started.
+  bool StartReport(int type);
+  // Starts it and waits until it has ended (the play command). Not from a thread the report
+  // could wait for.
+  bool StartReportAndWait(int type);
+  // The body of a thread report from the type's status section (defaults where empty).
+  std::string FillEventValues(int type);
+  // A report sent on the calling thread with values of its own (start-up, hash timings).
+  void ReportEventSync(int type, DWORD startTick);
+  CString GetChannelId() const { return m_strChannelId; }
+  const EventService& GetEventService() const { return m_eventService; }
+
+  // ---- hand-off and shared values ----
+  // Runs action on the UI thread after the actions posted before it, while this window exists;
+  // false when it could not be queued.
+  bool PostToUi(std::function<void(RavelinDownloaderDlg&)> action);
+  CString GetVersion() const;
+  void SetVersion(const CString& version);
+  // A label's text, also as its window text so that tools reading windows see what it shows.
+  static void SetLabelText(CXStatic& label, const CString& text);
+  // The extraction bar's position and its copy that other threads read (UI thread only).
+  void SetExtractPos(int percent);
+
+  // ---- commands (UI thread) ----
+  void OnCloseButton();
+  void OnMinimizeButton();
+  void OnAgreementLink();
+  void OnAgreeCheck();
+  void OnBrowse2();
+  void OnBrowse();
+
+  // ---- members (the installation's shared state) ----
+  double m_dDoneMB = 0;                       // UI thread (progress display)
+  double m_dArchiveBytes = 0;                 // UI thread
+  double m_dSlotBytes[kSlots] = {};           // UI thread
+  std::atomic<double> m_dTotalMB{0};          // set by the download worker
+  std::atomic<double> m_dArchiveMB{0};
+  std::atomic<double> m_dPartsMB{0};
+  double m_dSecondsLeft = 0;                  // UI thread
+  std::atomic<bool> m_bExtracting{false};
+  std::atomic<bool> m_bDownloaded{false};
+  std::atomic<bool> m_bExtracted{false};
+  std::atomic<bool> m_bChecked{false};
+  double m_dSpeedKBs = 0;                     // UI thread
+  std::atomic<double> m_dSlotPresent[kSlots]; // set by the part-list worker, read by the display
+  std::atomic<double> m_dArchivePresent{0};
+  std::atomic<int> m_nPercent{0};             // written by the display, read by status writes
+  int m_nBarPos = 0;                          // UI thread
+  int m_nZeroSpeedCount = 0;                  // UI thread
+  std::atomic<int> m_nPhase{kPhaseSetup};
+  double m_dLastSpeed = 0;                    // UI thread
+  std::atomic<double> m_dAvgSpeed{0};         // written by the display, read by status writes
+  HANDLE m_hWorkerThread = nullptr;           // UI thread
+  CString m_strInstallDir;                    // set on the UI thread before a worker starts
+  CString m_strTmpDir;                        // likewise
+  std::vector<PartRecord> m_vecParts;         // filled once by the download worker
+  CString m_strOSName;                        // set at start-up, then read by any thread
+  CString m_strChannelId = L"0";
+  CHtmlCtrl m_htmlPortal;
+  CStringArray m_arrArchiveFiles;             // filled once by the download worker
+  CStringArray m_arrPartFiles;
+  DlgAgreeInfo m_dlgAgree;
+  RECT m_rcPortal = {0, 0, 0, 0};
+
+  CTButton m_btnClose, m_btnMinimize;
+  CTButton m_btnHidden1, m_btnHidden2, m_btnHidden3, m_btnHidden4;
+  CTButton m_btnInstall, m_btnPause, m_btnContinue, m_btnPlay;
+  CHyperButton m_lnkAgreement;
+  CGifControl m_gifSpinner;
+  CXStatic m_lblVerify;
+  CBmpProgCtrl m_barExtract, m_barDownload;
+  CXStatic m_lblAgree;
+  CCheckButton m_chkAgree;
+  CTButton m_btnBrowse, m_btnBrowse2;
+  CXStatic m_lblInstallTo, m_lblInstallTo2, m_lblFreeSpace, m_lblTimeLeft, m_lblSpeed,
+      m_lblAmount, m_lblStatus;
+  CEdit m_editHidden, m_editInstallPath;
+
+  // The configuration (LoadConfig); empty until read, never changed afterwards.
+  wchar_t m_szDomainUrl[1024];
+  wchar_t m_szSourceIp[1024];
+  wchar_t m_szDomainUrlHttp[1024];
+  wchar_t m_szSourceIpHttp[1024];
+  wchar_t m_szInstallPath[1024];
+  wchar_t m_szUninstallExe[1024];
+  wchar_t m_szUninstallName[1024];
+  wchar_t m_szDownloadedPopAddress[1024];
+  BOOL m_bIsNormal = FALSE;
+  wchar_t m_szAutoUpdateLnkName[1024];
+  wchar_t m_szPlayLnkName[1024];
+  wchar_t m_szXLnkName[1024];
+  wchar_t m_szSLnkName[1024];
+  wchar_t m_szXLnkUrl[1024];
+  wchar_t m_szSLnkUrl[1024];
+  EventService m_eventService;
+
+  double m_dArchiveSpeed = 0;                 // UI thread
+  double m_dSlotSpeed[kSlots] = {};           // UI thread
+  DWORD m_dwArchiveTick;                      // UI thread
+  DWORD m_dwSlotTick[kSlots];                 // UI thread
+  std::atomic<bool> m_bArchiveBusy{false};
+  std::atomic<bool> m_bPartsBusy{false};
+  std::atomic<bool> m_bArchiveHashing{false};
+  std::atomic<bool> m_bPartsHashing{false};
+  std::atomic<bool> m_bExtractBusy{false};
+  std::atomic<int> m_nRetryCount{0};
+  std::atomic<int> m_nExtractPercent{0};      // copy of m_barExtract's position for any thread
+  std::map<std::wstring, uint32_t> m_mapFileHash;  // under m_hashLock
+  std::mutex m_hashLock;
+  HICON m_hIcon;
+
+protected:
+  void OnPaint() override;
+  BOOL OnEraseBkgnd(HDC hdc) override;
+  HCURSOR OnQueryDragIcon() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void OnLButtonDown(UINT flags, CPoint pt) override;
+  void OnDestroy() override;
+  void OnSysCommand(UINT id, LPARAM lParam) override;
+
+private:
+  // Runs the folder dialog for an edit field; true when a folder was chosen.
+  bool BrowseInto(CEdit& edit, const wchar_t* title, UINT flags);
+  mutable std::mutex m_versionLock;
+  CString m_strVersion;  // under m_versionLock: GetVersion/SetVersion
+};
+
+// The folder dialog's callback: opens the dialog at the folder text given as data.
+int CALLBACK BrowseCallbackProc(HWND hwnd, UINT message, LPARAM lParam, LPARAM data);
+// Ends the process at once with exit code 0 (every way out of the program); nothing after it
+// runs. Alone in its file, so that a test program can link its own in place of it.
+void EndProcess();

@@ -1,0 +1,55 @@
+// The main window's picture: black (see-through under the colour key) with the logo, the age
+// badge, and the bar track or the installation-complete banner by phase.
+#include "app/MainDlg.h"
+#include "resource.h"
+
+namespace {
+
+struct Picture { UINT id; int x, y; };
+
+// The pictures of a phase, in drawing order.
+std::vector<Picture> PicturesOf(int phase) {
+  std::vector<Picture> pictures = {{IDB_LOGO, 180, 500}, {IDB_AGE_BADGE, 750, 610}};
+  if (phase != RavelinDownloaderDlg::kPhaseRunning && phase != RavelinDownloaderDlg::kPhaseReady)
+    pictures.push_back({IDB_BAR_TRACK, 410, 572});
+  if (phase == RavelinDownloaderDlg::kPhaseReady) pictures.push_back({IDB_COMPLETE, 410, 550});
+  return pictures;
+}
+
+}  // namespace
+
+void RavelinDownloaderDlg::OnPaint() {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(m_hWnd, &ps);
+  RECT c;
+  GetClientRect(&c);
+  if (IsIconic()) {
+    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    int cx = GetSystemMetrics(SM_CXICON), cy = GetSystemMetrics(SM_CYICON);
+    DrawIcon(dc, (c.right - cx + 1) / 2, (c.bottom - cy + 1) / 2, m_hIcon);
+    EndPaint(m_hWnd, &ps);
+    return;
+  }
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP bmp = CreateCompatibleBitmap(dc, c.right, c.bottom);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  PatBlt(mem, 0, 0, c.right, c.bottom, BLACKNESS);
+  {
+    Gdiplus::Graphics graphics(mem);
+    for (const Picture& p : PicturesOf(m_nPhase)) {
+      CGdiPlusPngResource png;
+      if (png.Load(p.id, L"PNG", nullptr))
+        graphics.DrawImage(png.m_pImage, p.x, p.y, static_cast<int>(png.GetWidth()),
+                           static_cast<int>(png.GetHeight()));
+    }
+  }
+  BitBlt(dc, 0, 0, c.right, c.bottom, mem, 0, 0, SRCCOPY);
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  EndPaint(m_hWnd, &ps);
+}
+
+BOOL RavelinDownloaderDlg::OnEraseBkgnd(HDC) { return FALSE; }
+
+HCURSOR RavelinDownloaderDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }

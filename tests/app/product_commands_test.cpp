@@ -1,0 +1,180 @@
+// The main window's commands driven on the test product: close with its question, Alt+F4,
+// minimize, the agree box, the agreement dialog and the folder dialog.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/Config.h"
+#include "gui_driver.h"
+#include "product_driver.h"
+#include "resource.h"
+
+namespace {
+
+using namespace apptest;
+
+class ProductCommands : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetEventMode("normal");
+    ClearEvents();
+    ASSERT_TRUE(product.Start());
+    main = product.WaitMainWindow();
+    ASSERT_TRUE(main);
+    frame = GetParent(main) ? GetParent(main) : GetWindow(main, GW_OWNER);
+    ASSERT_TRUE(WaitEvents(1));  // the start report: the window takes commands now
+  }
+  // The one visible pop-up that appears next (message box, folder dialog, agreement dialog).
+  HWND WaitPopup(DWORD ms = 10000) {
+    HWND popup = nullptr;
+    WaitFor([&] {
+      std::vector<HWND> p = product.Popups();
+      popup = p.empty() ? nullptr : p.front();
+      return popup != nullptr;
+    }, ms);
+    return popup;
+  }
+  bool Alive() { return product.WaitExit(0) == STILL_ACTIVE; }
+  HWND Item(int id) const { return GetDlgItem(main, id); }
+
+  Product product;
+  HWND main = nullptr, frame = nullptr;
+};
+
+TEST_F(ProductCommands, CloseThenCancelChangesNothing) {
+  ASSERT_TRUE(Click(main, IDC_CLOSE));
+  HWND box = WaitPopup();
+  ASSERT_TRUE(box);
+  EXPECT_TRUE(GetDlgItem(box, 1021) && GetDlgItem(box, 1031)) << "the skinned box";
+  // Placed on the frame: centred across it, 50 pixels below its middle.
+  RECT b = uitest::ScreenRect(box), f = uitest::ScreenRect(frame);
+  EXPECT_EQ(f.left + ((f.right - f.left) - (b.right - b.left)) / 2, b.left);
+  EXPECT_EQ(f.top + ((f.bottom - f.top) - (b.bottom - b.top)) / 2 + 50, b.top);
+  ASSERT_TRUE(Click(box, 1031));
+  EXPECT_TRUE(WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }));
+  Sleep(300);
+  EXPECT_TRUE(Alive());
+  EXPECT_TRUE(IsWindowVisible(main));
+  EXPECT_TRUE(IsWindowVisible(Item(IDC_INSTALL)));
+  EXPECT_EQ(1u, Events().size()) << "no quit report";
+}
+
+TEST_F(ProductCommands, CloseThenConfirmEndsWithCodeZeroAndWritesNoStatus) {
+  wchar_t windows[MAX_PATH];
+  GetWindowsDirectoryW(windows, MAX_PATH);
+  std::wstring winIni = std::wstring(windows) + L"\\win.ini";
+  WritePrivateProfileStringW(L"Quit", nullptr, nullptr, winIni.c_str());
+  ASSERT_TRUE(Click(main, IDC_CLOSE));
+  HWND box = WaitPopup();
+  ASSERT_TRUE(box);
+  ASSERT_TRUE(Click(box, 1021));
+  EXPECT_EQ(0u, product.WaitExit(20000));
+  wchar_t value[64] = L"";
+  GetPrivateProfileStringW(L"Quit", L"Version", L"<none>", value, 64, winIni.c_str());
+  EXPECT_STREQ(L"<none>", value) << "the still empty status path reached no file";
+  // The report thread was started, but the process did not wait for it: only when it went
+  // out in time does it arrive, and then as the quit report.
+  for (const Json::Value& e : Events())
+    if (BodyOf(e)["EventID"].asString() != "DL_LaunchDLer") EXPECT_EQ("DL_Quit", BodyOf(e)["EventID"].asString());
+}
+
+TEST_F(ProductCommands, AltF4IsIgnored) {
+  RECT m = uitest::ScreenRect(main);
+  // A click on the logo (no control there) makes the window the active one.
+  ASSERT_TRUE(uitest::Xdo("mousemove " + std::to_string(m.left + 270) + " " + std::to_string(m.top + 580) + " click 1"));
+  Sleep(300);
+  ASSERT_TRUE(uitest::Xdo("key alt+F4"));
+  Sleep(1000);
+  EXPECT_TRUE(Alive());
+  EXPECT_TRUE(IsWindowVisible(main));
+  EXPECT_TRUE(IsWindowVisible(frame));
+  // The system close the keyboard sends, straight to the window, is ignored too.
+  PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+  Sleep(500);
+  EXPECT_TRUE(Alive());
+  EXPECT_TRUE(IsWindowVisible(main));
+}
+
+TEST_F(ProductCommands, MinimizeMinimizesTheFrame) {
+  ASSERT_TRUE(Click(main, IDC_MINIMIZE));
+  EXPECT_TRUE(WaitFor([&] { return IsIconic(frame) != FALSE; }, 5000));
+  EXPECT_TRUE(IsWindowEnabled(Item(IDC_MINIMIZE)));
+  EXPECT_TRUE(Alive());
+}
+
+TEST_F(ProductCommands, AgreeBoxTogglesInstallInTheSetUpPhase) {
+  HWND box = Item(IDC_AGREE_CHECK), install = Item(IDC_INSTALL);
+  const struct { LRESULT ticked; BOOL installEnabled; } steps[] = {{0, FALSE}, {1, TRUE}, {0, FALSE}};
+  for (const auto& step : steps) {
+    ASSERT_TRUE(Click(main, IDC_AGREE_CHECK));
+    EXPECT_TRUE(WaitFor([&] { return SendMessageW(box, BM_GETSTATE, 0, 0) == step.ticked; }, 5000));
+    EXPECT_EQ(step.installEnabled, IsWindowEnabled(install));
+    for (int id : {IDC_PLAY, IDC_CONTINUE, IDC_PAUSE}) EXPECT_FALSE(IsWindowVisible(Item(id))) << id;
+  }
+  // The double-click notification of an owner-drawn button is no second click.
+  PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDC_AGREE_CHECK, BN_DOUBLECLICKED), reinterpret_cast<LPARAM>(box));
+  ASSERT_TRUE(Click(main, IDC_AGREE_CHECK));
+  EXPECT_TRUE(WaitFor([&] { return SendMessageW(box, BM_GETSTATE, 0, 0) == 1; }, 5000));
+  Sleep(300);
+  EXPECT_EQ(1, SendMessageW(box, BM_GETSTATE, 0, 0));
+  EXPECT_TRUE(IsWindowEnabled(install));
+}
+
+TEST_F(ProductCommands, AgreementDialogAtItsPlaceHiddenOnlyByItsButton) {
+  HWND link = Item(IDC_AGREEMENT);
+  ASSERT_TRUE(PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDC_AGREEMENT, BN_CLICKED), reinterpret_cast<LPARAM>(link)));
+  HWND dlg = WaitPopup();
+  ASSERT_TRUE(dlg);
+  EXPECT_EQ((RECT{650, 300, 650 + 706, 300 + 414}), uitest::ScreenRect(dlg));
+  RECT button = uitest::ScreenRect(GetDlgItem(dlg, IDC_AGREE_HIDE));
+  EXPECT_EQ((RECT{0, 0, 173, 75}), (RECT{0, 0, button.right - button.left, button.bottom - button.top}));
+  Sleep(300);
+  uitest::Screenshot(std::string(std::getenv("RV_BUILD_DIR")) + "/app_agreement.png");
+  // Enter and Escape typed into the dialog leave it open.
+  ASSERT_TRUE(uitest::Xdo("mousemove 660 700 click 1"));
+  Sleep(300);
+  ASSERT_TRUE(uitest::Xdo("key Return Escape"));
+  Sleep(800);
+  EXPECT_TRUE(IsWindowVisible(dlg));
+  ASSERT_TRUE(Click(dlg, IDC_AGREE_HIDE));
+  EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(dlg); }, 5000));
+  EXPECT_TRUE(IsWindow(dlg)) << "hidden, not destroyed";
+  // Shown again: the same window.
+  PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDC_AGREEMENT, BN_CLICKED), reinterpret_cast<LPARAM>(link));
+  EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(dlg) != FALSE; }, 5000));
+}
+
+// The folder dialog of the browse button: its edit box filled and OK, or cancelled.
+class ProductBrowse : public ProductCommands {
+protected:
+  HWND OpenBrowse(const std::wstring& fieldText) {
+    SendMessageW(Item(IDC_INSTALL_PATH), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(fieldText.c_str()));
+    if (!Click(main, IDC_BROWSE2)) return nullptr;
+    return WaitPopup();
+  }
+};
+
+// The dialog opens at the field's folder (the callback selects it), and OK takes the selection.
+// (Wine's dialog has the edit box but takes the tree's selection on OK, not the box's text.)
+TEST_F(ProductBrowse, AChosenFolderFillsTheFieldWithATrailingBackslash) {
+  CreateDirectoryW(L"C:\\Games", nullptr);
+  HWND dlg = OpenBrowse(L"C:\\Games");
+  ASSERT_TRUE(dlg);
+  EXPECT_TRUE(FindWindowExW(dlg, nullptr, L"Edit", nullptr)) << "the dialog's edit box";
+  ASSERT_TRUE(Click(dlg, IDOK));
+  EXPECT_TRUE(WaitFor([&] { return TextOf(Item(IDC_INSTALL_PATH)) == L"C:\\Games\\"; }, 10000))
+      << TextOf(Item(IDC_INSTALL_PATH)).size();
+  EXPECT_EQ(std::wstring(FreeSpaceText(L"C:\\")), TextOf(Item(IDC_FREE_SPACE)));
+}
+
+TEST_F(ProductBrowse, CancelledKeepsTheFieldAndShowsItsDrivesFreeSpace) {
+  HWND dlg = OpenBrowse(L"C:\\Program Files\\x");
+  ASSERT_TRUE(dlg);
+  ASSERT_TRUE(Click(dlg, IDCANCEL));
+  EXPECT_TRUE(WaitFor([&] { return !IsWindow(dlg); }, 10000));
+  Sleep(300);
+  EXPECT_EQ(L"C:\\Program Files\\x", TextOf(Item(IDC_INSTALL_PATH)));
+  EXPECT_EQ(std::wstring(FreeSpaceText(L"C:\\")), TextOf(Item(IDC_FREE_SPACE)));
+}
+
+}  // namespace

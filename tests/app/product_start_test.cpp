@@ -1,0 +1,135 @@
+// The test product started as a person starts it: the set-up view on the frame, the start
+// report, a second instance, the web assets and a broken configuration.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/Config.h"
+#include "gui_driver.h"
+#include "helpers/TempAssetFolder.h"
+#include "product_driver.h"
+#include "resource.h"
+
+namespace {
+
+using namespace apptest;
+
+class ProductStart : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetEventMode("normal");
+    ClearEvents();
+  }
+};
+
+std::string BuildFile(const std::string& name) { return std::string(std::getenv("RV_BUILD_DIR")) + "/" + name; }
+
+TEST_F(ProductStart, ShowsTheSetUpViewOnTheFrameAndReportsTheStart) {
+  Product product;
+  ASSERT_TRUE(product.Start());
+  HWND main = product.WaitMainWindow();
+  ASSERT_TRUE(main);
+  HWND frame = GetParent(main) ? GetParent(main) : GetWindow(main, GW_OWNER);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(L"安装", TextOf(frame));
+
+  // The frame is centred in the work area with the artwork's size, the main window on it.
+  RECT f = uitest::ScreenRect(frame), m = uitest::ScreenRect(main), work;
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  EXPECT_EQ(1024, f.right - f.left);
+  EXPECT_EQ(768, f.bottom - f.top);
+  EXPECT_NEAR((work.left + work.right) / 2, (f.left + f.right) / 2, 1);
+  EXPECT_NEAR((work.top + work.bottom) / 2, (f.top + f.bottom) / 2, 1);
+  EXPECT_EQ(f, m);
+
+  // The set-up view: shown and hidden controls, the default folder and its free space.
+  for (int id : {IDC_CLOSE, IDC_MINIMIZE, IDC_INSTALL, IDC_AGREE_CHECK, IDC_AGREE_LABEL,
+                 IDC_AGREEMENT, IDC_INSTALL_TO2, IDC_INSTALL_PATH, IDC_BROWSE2, IDC_FREE_SPACE})
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(main, id))) << id;
+  for (int id : {IDC_PAUSE, IDC_CONTINUE, IDC_PLAY, IDC_DOWNLOAD_BAR, IDC_EXTRACT_BAR, IDC_STATUS,
+                 IDC_AMOUNT, IDC_SPEED, IDC_TIME_LEFT, IDC_SPINNER, IDC_VERIFY_LABEL, IDC_BROWSE,
+                 IDC_PATH_HIDDEN, IDC_INSTALL_TO, IDC_HIDDEN1})
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(main, id))) << id;
+  RECT install = uitest::ScreenRect(GetDlgItem(main, IDC_INSTALL));
+  EXPECT_EQ((RECT{m.left + 510, m.top + 615, m.left + 680, m.top + 651}), install);
+  CString folder = PickBestDrive() + L"Program Files (x86)\\Corvane\\Lumora-Emberfall";
+  EXPECT_EQ(std::wstring(folder), TextOf(GetDlgItem(main, IDC_INSTALL_PATH)));
+  EXPECT_EQ(std::wstring(FreeSpaceText(folder)), TextOf(GetDlgItem(main, IDC_FREE_SPACE)));
+  EXPECT_EQ(1, SendMessageW(GetDlgItem(main, IDC_AGREE_CHECK), BM_GETSTATE, 0, 0));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(main, IDC_INSTALL)));
+
+  Sleep(500);  // a few renders of the frame
+  uitest::Pixels shot = uitest::Screenshot(BuildFile("app_setup.png"));
+  ASSERT_EQ(1920, shot.w);
+  // The logo is painted where the main window draws it (its centre is opaque).
+  uitest::Pixels logo = uitest::PngResource(IDB_LOGO);
+  ASSERT_EQ(185, logo.w);
+  EXPECT_LT(uitest::MeanDiff(shot, m.left + 180 + 60, m.top + 500 + 60, logo, 60, 60, 60, 40), 24.0);
+
+  // The start report: once, signed, with its four entries.
+  ASSERT_TRUE(WaitEvents(1));
+  std::vector<Json::Value> events = Events();
+  ASSERT_EQ(1u, events.size());
+  EXPECT_EQ("POST", events[0]["method"].asString());
+  EXPECT_EQ("/event", events[0]["path"].asString());
+  EXPECT_TRUE(events[0]["sign_ok"].asBool()) << events[0]["head"].asString();
+  Json::Value body = BodyOf(events[0]);
+  EXPECT_EQ("DL_LaunchDLer", body["EventID"].asString());
+  EXPECT_EQ(32u, body["DeviceID"].asString().size());
+  Json::Value values = body["EventValue"];
+  EXPECT_EQ((std::vector<std::string>{"Lumoraextracted", "averagespeed", "downloaded", "time"}),
+            values.getMemberNames());
+  EXPECT_EQ("0KB/S", values["averagespeed"].asString());
+  EXPECT_EQ("00:00:00", values["time"].asString());
+}
+
+TEST_F(ProductStart, ASecondInstanceEndsAtOnceWithoutWindowOrReport) {
+  Product first;
+  ASSERT_TRUE(first.Start());
+  ASSERT_TRUE(first.WaitMainWindow());
+  ASSERT_TRUE(WaitEvents(1));
+  Product second;
+  ASSERT_TRUE(second.Start());
+  EXPECT_EQ(0u, second.WaitExit(20000));
+  Sleep(500);
+  EXPECT_EQ(1u, Events().size());
+  // And the first one goes on.
+  EXPECT_EQ(STILL_ACTIVE, first.WaitExit(0));
+}
+
+TEST_F(ProductStart, WritesTheWebAssetsBeforeTheWindowExists) {
+  std::wstring assets = GetTempAssetFolder();
+  const wchar_t* names[] = {L"jquery.min.js", L"jquery.nicescroll.js", L"style.css", L"pop.png",
+                            L"agreement.html"};
+  for (const wchar_t* n : names) DeleteFileW((assets + n).c_str());
+  Product product;
+  ASSERT_TRUE(product.Start());
+  // The first window of the process, hidden or not: every asset is there already.
+  ASSERT_TRUE(WaitFor([&] { return !WindowsOf(product.Pid()).empty(); }, 30000));
+  for (const wchar_t* n : names)
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((assets + n).c_str())) << n;
+  ASSERT_TRUE(product.WaitMainWindow());
+}
+
+TEST_F(ProductStart, AMissingKeyShowsTheConfigurationErrorAndTheWindowStillOpens) {
+  Product product(SetKey(ConfigForThisRun(), "sourceip", nullptr));
+  ASSERT_TRUE(product.Start());
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    for (HWND h : WindowsOf(product.Pid()))
+      if (IsWindowVisible(h) && TextOf(h) == L"tips") box = h;
+    return box != nullptr;
+  }, 30000));
+  EXPECT_TRUE(HasChildText(box, L"配置文件错误！"));
+  std::wstring copy = product.m_dir + L"\\configFile" + std::to_wstring(product.Pid()) + L".ini";
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(copy.c_str()));
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  HWND main = product.WaitMainWindow();
+  ASSERT_TRUE(main);
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(main, IDC_INSTALL)));
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(copy.c_str())) << "the copy stays";
+  // The event service is read before the checks: the start is still reported.
+  EXPECT_TRUE(WaitEvents(1));
+}
+
+}  // namespace
