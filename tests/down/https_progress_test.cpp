@@ -26,6 +26,7 @@ struct Sample {
   int nType;
   std::string tempPath;
   long long llCurrent;
+  double dSpeed;
   LPARAM lParam;
 };
 
@@ -52,7 +53,8 @@ class ProgressWindow {
       auto* self = reinterpret_cast<ProgressWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
       const CurlTask* task = reinterpret_cast<const CurlTask*>(wParam);
       std::lock_guard<std::mutex> lock(self->mutex_);
-      self->samples_.push_back({task->nType, task->pszTempPath, task->llCurrent, lParam});
+      self->samples_.push_back({task->nType, task->pszTempPath, task->llCurrent, task->dSpeed,
+                                lParam});
       return 0;
     }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -110,6 +112,24 @@ TEST_F(HttpsTest, ProgressReachesAWindowOfAnotherThreadWithTheTransferTypes) {
   std::map<std::string, int> expected = {
       {"checkdownloadlist.dat", 0}, {"a.bin", 3}, {"lumora.7z", 1}, {"b.bin", 5}};
   EXPECT_EQ(expected, types);
+}
+
+// A resumed transfer's speed counts only the bytes of this transfer, over its own time: the
+// bytes already on disk and the time since the system started are no part of it.
+TEST_F(HttpsTest, SpeedSamplesMeasureTheTransferFromItsStart) {
+  const size_t size = 9 << 20;  // about six seconds of the throttled mirror's 1 MB/s
+  std::string bytes = Serve("speed.bin", size);
+  PutTarget("speed.bin.kv!", bytes.substr(0, 3 << 20));
+  ProgressWindow window;
+  EXPECT_EQ(1, Down(HttpsUrl(ThrottledPort(), "speed.bin") + "\r\n", window.Handle()));
+  int sampled = 0;
+  for (const Sample& s : window.Samples()) {
+    if (s.dSpeed == 0) continue;  // before the first sample period ended
+    ++sampled;
+    EXPECT_GT(s.dSpeed, 200.0);   // bytes per ms: 0.2 MB/s, a fifth of the mirror's rate
+    EXPECT_LT(s.dSpeed, 2000.0);
+  }
+  EXPECT_GE(sampled, 1);
 }
 
 TEST(CurlTaskRecord, MadeByTheConstructorIsEmptyOfType6) {
