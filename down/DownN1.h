@@ -29,6 +29,7 @@ class CDownN1 : public CDownBase {
   int ProbeMirrors(const char* szUrl, DownFileEntry* entry);
   bool LayOutRanges(DownFileEntry* entry, const std::string& outputPath);
   long long ResumeRanges(DownFileEntry* entry, const std::string& outputPath, long long fileSize);
+  void ServeLoggedRangesFromThisCall(const DownFileEntry& entry);
   void PrepareRanges(HANDLE output);
   void RunRanges();
   bool StartRange(size_t index);

@@ -2,12 +2,15 @@
 // asks the mirrors for exactly what the log says is missing and ends byte-identical.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "DownTestSupport.h"
 #include "N1TestSupport.h"
 #include "down/DownApi.h"
+#include "down/DownSegment.h"
+#include "down/ResumeLog.h"
 #include "helpers/FileHelpers.h"
 #include "helpers/StringConv.h"
 #include "test_paths.h"
@@ -128,4 +131,54 @@ TEST(Resume, KilledProcessResumesFromTheLogAndFetchesOnlyWhatIsMissing) {
   std::vector<ProgressMessage> messages = window.Messages();
   ASSERT_FALSE(messages.empty());
   EXPECT_GE(messages.front().progress.llDone, logged);
+}
+
+// A log whose saved mirrors are all gone (a retired host, an expired redirect target) is served
+// by the mirrors of the new call, from the bytes it already has.
+TEST(Resume, LoggedMirrorsThatAreGoneGiveWayToTheMirrorsOfThisCall) {
+  TimeScale fast(5);
+  const long long size = 3000000;
+  const std::string name = "gone.bin";
+  std::string bytes = PatternBytes(static_cast<size_t>(size), 23);
+  PutWwwFile(name, bytes);
+  std::wstring folder = rvtest::FreshDir("gone");
+  std::string output = WStringToString(folder) + "\\" + name;
+  // Range 0 has 500,000 bytes, range 1 none; both name a host where nothing listens any more.
+  ASSERT_TRUE(rvtest::WriteFileBytes(StringToWString(output), bytes.substr(0, 500000)));
+  std::vector<DownSegment*> ranges;
+  for (int i = 0; i < 2; ++i) {
+    DownSegment* r = new DownSegment();
+    r->nActive = -1;
+    r->nProtocol = 1;
+    r->llStart = i * (size / 2);
+    r->llLength = size / 2;
+    r->llDone = i == 0 ? 500000 : 0;
+    strcpy(r->szHost, "127.0.0.1");
+    r->nPort = RefusingPort();
+    strcpy(r->szUrlPath, ("/signed/expired/" + name).c_str());
+    r->nReadSize = 204800;
+    ranges.push_back(r);
+  }
+  ASSERT_TRUE(createlog(output.c_str(), ranges));
+  closelog(ranges);
+  for (DownSegment* r : ranges) delete r;
+
+  size_t before = MirrorRequests().size();
+  std::vector<int> ports = MirrorPorts();
+  std::vector<std::string> urls = {LocalUrl(ports[0], name), LocalUrl(ports[1], name)};
+  LogCapture log;
+  ASSERT_EQ(1, NN_Down_n1(MirrorList(urls).c_str(), WStringToString(folder).c_str(), nullptr, 3,
+                          500));
+  EXPECT_EQ(WwwSha256(name), Sha256OfFile(StringToWString(output)));
+  EXPECT_EQ(1, log.Count("loadlog"));
+  EXPECT_EQ(0, log.Count("createlog"));
+  // The logged layout held: the mirrors were asked for the missing bytes only.
+  std::vector<MirrorRequest> requests = MirrorRequests();
+  long long asked = 0;
+  for (size_t i = before; i < requests.size(); ++i) {
+    if (requests[i].request.find(name) != std::string::npos && requests[i].first() >= 0) {
+      asked += requests[i].last() - requests[i].first() + 1;
+    }
+  }
+  EXPECT_EQ(size - 500000, asked);
 }
