@@ -73,6 +73,19 @@ long long RunChildUntil(const std::wstring& listFile, const std::wstring& folder
   return killed ? done : -1;
 }
 
+// The bytes of the file that range requests asked the mirrors for since nginx's log held
+// `before` requests.
+long long BytesAskedSince(size_t before, const std::string& name) {
+  std::vector<MirrorRequest> requests = MirrorRequests();
+  long long asked = 0;
+  for (size_t i = before; i < requests.size(); ++i) {
+    if (requests[i].request.find(name) != std::string::npos && requests[i].first() >= 0) {
+      asked += requests[i].last() - requests[i].first() + 1;
+    }
+  }
+  return asked;
+}
+
 }  // namespace
 
 TEST(Resume, KilledProcessResumesFromTheLogAndFetchesOnlyWhatIsMissing) {
@@ -119,13 +132,7 @@ TEST(Resume, KilledProcessResumesFromTheLogAndFetchesOnlyWhatIsMissing) {
   EXPECT_EQ(0, log.Count("createlog"));
 
   // The second run asked for the missing bytes of each range and nothing else.
-  std::vector<MirrorRequest> requests = MirrorRequests();
-  long long asked = 0;
-  for (size_t i = before; i < requests.size(); ++i) {
-    if (requests[i].request.find(name) != std::string::npos && requests[i].first() >= 0) {
-      asked += requests[i].last() - requests[i].first() + 1;
-    }
-  }
+  long long asked = BytesAskedSince(before, name);
   EXPECT_EQ(size - logged, asked);
   // Its progress began with the bytes already there.
   std::vector<ProgressMessage> messages = window.Messages();
@@ -173,12 +180,6 @@ TEST(Resume, LoggedMirrorsThatAreGoneGiveWayToTheMirrorsOfThisCall) {
   EXPECT_EQ(1, log.Count("loadlog"));
   EXPECT_EQ(0, log.Count("createlog"));
   // The logged layout held: the mirrors were asked for the missing bytes only.
-  std::vector<MirrorRequest> requests = MirrorRequests();
-  long long asked = 0;
-  for (size_t i = before; i < requests.size(); ++i) {
-    if (requests[i].request.find(name) != std::string::npos && requests[i].first() >= 0) {
-      asked += requests[i].last() - requests[i].first() + 1;
-    }
-  }
+  long long asked = BytesAskedSince(before, name);
   EXPECT_EQ(size - 500000, asked);
 }
