@@ -9,6 +9,21 @@
 #include "down/DownFileEntry.h"
 #include "down/DownProgress.h"
 
+// The done event of a download object, kept alive by reference: a stop call that waits on it
+// holds a reference, so the event outlives the object that it belongs to.
+class DoneEvent {
+ public:
+  DoneEvent();
+  HANDLE Handle() const { return handle_; }
+  void AddRef();
+  void Release();  // the last release closes the event and frees this
+
+ private:
+  ~DoneEvent();
+  HANDLE handle_;
+  LONG refs_;
+};
+
 class CDownBase {
  public:
   CDownBase();
@@ -22,6 +37,7 @@ class CDownBase {
   int m_nConnPerUrl;                  // ranges per mirror URL
   int m_nSegCount;                    // byte ranges
   std::vector<HANDLE> m_phThreads;    // one thread per byte range
+  DoneEvent* m_pDone;                 // holds m_hDoneEvent for the object and for stop calls
   HANDLE m_hDoneEvent;                // manual reset: set once the transfers have stopped
   DownProgress m_progress;            // its nId is the id of the exported call
   DownTimerContext m_timerCtx;        // pShared = &m_progress
