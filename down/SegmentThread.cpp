@@ -38,14 +38,10 @@ int Connect(DownSegment* r, int attempts, SOCKET* sock) {
   return ConnWithTime(sock, 8, attempts, r->szHost, r->nPort, r->pObjStop, r->pTakeover);
 }
 
-// Each received piece goes into the download's shared byte count.
-int CountRangeBytes(int nBytes, void* range) {
-  DownSegment* r = static_cast<DownSegment*>(range);
-  return r->pfnOnBytes ? r->pfnOnBytes(nBytes, r->pProgress) : nBytes;
-}
-
 // Writes the bytes at the range's next offset and waits for the write; then counts them as
-// done and records that in the log. False when fewer bytes were written.
+// done (in the range and in the download's shared count) and records that in the log. False
+// when fewer bytes were written. A byte counts once, when it is on disk: bytes received again
+// after a failed write never count twice.
 bool WriteChunk(DownSegment* r, HANDLE written, const char* data, int n) {
   long long offset = r->llStart + Done(r);
   OVERLAPPED ov = {};
@@ -61,6 +57,7 @@ bool WriteChunk(DownSegment* r, HANDLE written, const char* data, int n) {
     return false;
   }
   __atomic_store_n(&r->llDone, Done(r) + n, __ATOMIC_RELEASE);
+  if (r->pfnOnBytes) r->pfnOnBytes(n, r->pProgress);
   updatelog(r);  // a range without a log record is left alone there
   return true;
 }
@@ -158,7 +155,6 @@ unsigned __stdcall HttpSegmentThread(void* arg) {
   if (early > r->llLength - Done(r)) early = r->llLength - Done(r);
   if (writing && early > 0) {
     WriteLog("head has data");
-    CountRangeBytes(static_cast<int>(early), r);
     if (!WriteChunk(r, written, head + bodyStart, static_cast<int>(early))) {
       WriteLog("http write fail");
       writing = false;
@@ -171,8 +167,8 @@ unsigned __stdcall HttpSegmentThread(void* arg) {
   while (writing && !Stopped(r) && Done(r) < r->llLength) {
     long long left = r->llLength - Done(r);
     int want = left < r->nReadSize ? static_cast<int>(left) : r->nReadSize;
-    int got = RecvWithTime(sock, buffer.data(), want, 0, 8, r->pObjStop, r->pTakeover,
-                           CountRangeBytes, nullptr, r);
+    int got = RecvWithTime(sock, buffer.data(), want, 0, 8, r->pObjStop, r->pTakeover, nullptr,
+                           nullptr, r);
     if (got <= 0) break;
     // This request's average rate, comparable with a finished range's average.
     ULONGLONG elapsed = GetTickCount64() - loopStart;

@@ -55,7 +55,7 @@ size_t CurlWriteCallback(char* data, size_t size, size_t count, void* user) {
 
 void SendCurlProgress(CurlTask* task) {
   if (task->hWnd) {
-    SendMessageW(task->hWnd, WM_DOWN_PROGRESS, reinterpret_cast<WPARAM>(task), 999);
+    SendDownProgress(task->hWnd, reinterpret_cast<WPARAM>(task), 999);
   }
 }
 

@@ -2,7 +2,9 @@
 // layout, the takeover of a throttled mirror's range and the progress messages.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DownTestSupport.h"
@@ -32,7 +34,63 @@ const MirrorRequest* FirstRangeRequest(const std::vector<MirrorRequest>& request
   return nullptr;
 }
 
+// A window whose thread stops pumping messages right after it is made (a hung window).
+class HungWindow {
+ public:
+  HungWindow() : release_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    HANDLE made = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    thread_ = std::thread([this, made] {
+      hwnd_ = CreateWindowW(L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                            nullptr);
+      SetEvent(made);
+      WaitForSingleObject(release_, INFINITE);
+      DestroyWindow(hwnd_);
+    });
+    WaitForSingleObject(made, 10000);
+    CloseHandle(made);
+  }
+  ~HungWindow() {
+    SetEvent(release_);
+    thread_.join();
+    CloseHandle(release_);
+  }
+  HWND hwnd() const { return hwnd_; }
+
+ private:
+  HANDLE release_;
+  HWND hwnd_ = nullptr;
+  std::thread thread_;
+};
+
 }  // namespace
+
+// Progress goes to the window synchronously but not at any price: a window that never answers
+// costs each message a few seconds, and the download (and the end of its timer) goes on.
+TEST(SegmentedDownload, WindowThatStopsPumpingDoesNotHoldTheDownload) {
+  PutWwwFile("hung.bin", PatternBytes(3 << 20, 5));
+  std::vector<int> ports = MirrorPorts();
+  std::string list = MirrorList({LocalUrl(ports[0], "hung.bin"), LocalUrl(ports[1], "hung.bin")});
+  std::string folder = WStringToString(rvtest::FreshDir("hung"));
+  HungWindow window;
+  ASSERT_NE(nullptr, window.hwnd());
+  std::atomic<int> result{-5};
+  HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread call([&] {
+    result = NN_Down_n1(list.c_str(), folder.c_str(), window.hwnd(), 1, 50);
+    SetEvent(ended);
+  });
+  bool returned = WaitForSingleObject(ended, 60000) == WAIT_OBJECT_0;
+  EXPECT_TRUE(returned);
+  if (!returned) {
+    New_Stop();
+    call.detach();  // still blocked in a message to the window: nothing more to learn here
+  } else {
+    call.join();
+  }
+  CloseHandle(ended);
+  EXPECT_EQ(1, result.load());
+  EXPECT_EQ(WwwSha256("hung.bin"), Sha256OfFile(StringToWString(folder + "\\hung.bin")));
+}
 
 TEST(SegmentedDownload, LargeFileFromFourMirrorsWithAThrottledOne) {
   const long long size = 100LL << 20;
