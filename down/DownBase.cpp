@@ -1,6 +1,11 @@
 // Construction and clean-up shared by the download objects.
 #include "down/DownBase.h"
 
+#include <cstring>
+
+#include "down/DownLog.h"
+#include "down/TargetDir.h"
+
 DoneEvent::DoneEvent() : handle_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), refs_(1) {}
 
 DoneEvent::~DoneEvent() {
@@ -22,4 +27,22 @@ CDownBase::CDownBase()
 CDownBase::~CDownBase() {
   m_pDone->Release();  // a stop call that still waits holds its own reference
   for (CurlTask* task : m_vecTasks) delete task;
+}
+
+bool CDownBase::CheckDownArguments(const char* szUrl, char* szPath) {
+  if (!szUrl || !szPath) {
+    WriteLog("input null\n");
+    return false;
+  }
+  size_t n = strlen(szPath);
+  if (n == 0 || n > 258) {  // the folder and its backslash fit 259 characters
+    WriteLog("input szPath error\n");
+    return false;
+  }
+  if (szPath[n - 1] != '\\' && szPath[n - 1] != '/') strcpy(szPath + n, "\\");
+  if (!JudgeDir(szPath)) {
+    WriteLog("JudgeDir error\n");
+    return false;
+  }
+  return true;
 }

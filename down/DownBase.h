@@ -36,7 +36,6 @@ class CDownBase {
   int m_nUrlCount;                    // mirror URLs of the file
   int m_nConnPerUrl;                  // ranges per mirror URL
   int m_nSegCount;                    // byte ranges
-  std::vector<HANDLE> m_phThreads;    // one thread per byte range
   DoneEvent* m_pDone;                 // holds m_hDoneEvent for the object and for stop calls
   HANDLE m_hDoneEvent;                // manual reset: set once the transfers have stopped
   DownProgress m_progress;            // its nId is the id of the exported call
@@ -44,4 +43,11 @@ class CDownBase {
   std::vector<DownFileEntry> m_vecEntries;
   std::vector<CurlTask*> m_vecTasks;  // libcurl transfers of a many-file call; the destructor
                                       // deletes the tasks still listed
+
+ protected:
+  // The argument checks both Down operations start with: a list and a folder (260-byte buffer)
+  // given, the folder not empty, a backslash appended unless it ends in one (or "/"), and every
+  // folder along it made. False with the reason logged ("input null\n", "input szPath error\n",
+  // "JudgeDir error\n").
+  static bool CheckDownArguments(const char* szUrl, char* szPath);
 };

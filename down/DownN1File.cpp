@@ -19,10 +19,6 @@ long long ExistingFileSize(const std::string& path) {
   return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-bool Complete(const DownSegment* r) {
-  return __atomic_load_n(&r->llDone, __ATOMIC_ACQUIRE) == r->llLength;
-}
-
 // The file is never sized in advance; a longer file of an earlier download keeps its tail
 // unless it is cut to the size of this one.
 bool CutToSize(HANDLE file, long long size) {
@@ -85,15 +81,18 @@ int CDownN1::DownFile(HWND hWnd, int nElapse) {
   entry.hFile = m_hOutput;
 
   long long resumed = ResumeRanges(&entry, outputPath, fileSize);
-  if (resumed < 0 && !LayOutRanges(&entry, outputPath)) return Abandon();
+  if (resumed < 0 && !LayOutRanges(&entry, outputPath)) {
+    CloseBeforeRunning();
+    return 0;
+  }
   PrepareRanges(m_hOutput);
   if (resumed >= 0) {
     bool allComplete = true;
-    for (DownSegment* r : m_segments) allComplete = allComplete && Complete(r);
+    for (DownSegment* r : m_segments) allComplete = allComplete && r->Complete();
     if (allComplete) {
       WriteLog("has down\n");
       bool cut = CutToSize(m_hOutput, entry.llSize);
-      Abandon();  // the log stays: the file is complete by it
+      CloseBeforeRunning();  // the log stays: the file is complete by it
       return cut ? 1 : 0;
     }
     m_progress.nPercent = static_cast<int>(static_cast<double>(resumed) /
@@ -104,7 +103,10 @@ int CDownN1::DownFile(HWND hWnd, int nElapse) {
     m_timerCtx.hWnd = hWnd;
     m_progress.bRunning = 1;
     m_uTimer = StartProgressTimer(&m_timerCtx, nElapse);
-    if (!m_uTimer) return Abandon();
+    if (!m_uTimer) {
+      CloseBeforeRunning();
+      return 0;
+    }
   }
   return Finish(outputPath);
 }
@@ -136,7 +138,7 @@ void CDownN1::ServeLoggedRangesFromThisCall(const DownFileEntry& entry) {
   if (mirrors.empty()) return;
   size_t next = 0;
   for (DownSegment* r : m_segments) {
-    if (Complete(r)) continue;
+    if (r->Complete()) continue;
     bool listed = false;
     for (const Mirror& m : mirrors) listed = listed || Serves(m, r);
     if (listed) continue;
@@ -181,13 +183,13 @@ void CDownN1::PrepareRanges(HANDLE output) {
   }
 }
 
-// Ends a download before any range ran: the log stays for the next call. Always 0.
-int CDownN1::Abandon() {
+// Closes the log (it stays on disk) and the output file and frees the ranges of a download that
+// ends without running them: it could not start, or the log says it is complete.
+void CDownN1::CloseBeforeRunning() {
   closelog(m_segments);
   FreeRanges();
   CloseHandle(m_hOutput);
   m_hOutput = INVALID_HANDLE_VALUE;
-  return 0;
 }
 
 // Runs the ranges, then ends the download: releases the idle threads, closes the log (deleted
@@ -198,7 +200,7 @@ int CDownN1::Finish(const std::string& outputPath) {
   WaitForAllRanges();
   closelog(m_segments);
   bool complete = !m_segments.empty();
-  for (DownSegment* r : m_segments) complete = complete && Complete(r);
+  for (DownSegment* r : m_segments) complete = complete && r->Complete();
   FreeRanges();
   complete = complete && CutToSize(m_hOutput, m_progress.llTotal);
   if (complete) deletelog(outputPath.c_str());

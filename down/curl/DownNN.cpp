@@ -13,7 +13,6 @@
 #include "down/DownGlobals.h"
 #include "down/DownLog.h"
 #include "down/RemoteSize.h"
-#include "down/TargetDir.h"
 #include "down/curl/CurlDownThread.h"
 #include "down/net/Url.h"
 #include "helpers/FileHelpers.h"
@@ -86,35 +85,28 @@ bool FinalFileIsWhole(const DownFileEntry& entry) {
 
 int CDownNN::Down(char* szUrl, char* szPath, HWND hWnd, int nId, int) {
   m_progress.nId = nId;
-  int result = 0;
-  bool listOk = true;
-  if (!szUrl || !szPath) {
-    WriteLog("input null\n");
-  } else if (!*szPath) {
-    WriteLog("input szPath error\n");
-  } else {
-    size_t n = strlen(szPath);
-    if (szPath[n - 1] != '\\' && szPath[n - 1] != '/') strcat(szPath, "\\");  // fits: 260 bytes
-    if (!JudgeDir(szPath)) {
-      WriteLog("JudgeDir error\n");
-    } else if (!strstr(szUrl, "\r\n")) {
-      WriteLog("no find \\r\\n\n");
-    } else {
-      const char* rest = szUrl;
-      // A stop ends the listing too: no further line is probed.
-      auto listing = [&] { return listOk && !ReadStopFlag(&m_nStop); };
-      for (const char* end; listing() && (end = strstr(rest, "\r\n")); rest = end + 2) {
-        listOk = AddLine(rest, end - rest, szPath);
-      }
-      if (listing() && strchr(rest, '/')) listOk = AddLine(rest, strlen(rest), szPath);
-      if (ReadStopFlag(&m_nStop)) m_vecEntries.clear();
-      result = DownFiles(hWnd);
-      // The files before a bad line are fetched, but the list as a whole is not complete.
-      if (!listOk) result = 0;
-    }
-  }
+  int result = CheckDownArguments(szUrl, szPath) ? DownList(szUrl, szPath, hWnd) : 0;
   SetEvent(m_hDoneEvent);
   return result;
+}
+
+int CDownNN::DownList(const char* szUrl, const char* folder, HWND hWnd) {
+  if (!strstr(szUrl, "\r\n")) {
+    WriteLog("no find \\r\\n\n");
+    return 0;
+  }
+  bool listOk = true;
+  // A stop ends the listing too: no further line is probed.
+  auto listing = [&] { return listOk && !ReadStopFlag(&m_nStop); };
+  const char* rest = szUrl;
+  for (const char* end; listing() && (end = strstr(rest, "\r\n")); rest = end + 2) {
+    listOk = AddLine(rest, end - rest, folder);
+  }
+  if (listing() && strchr(rest, '/')) listOk = AddLine(rest, strlen(rest), folder);
+  if (ReadStopFlag(&m_nStop)) m_vecEntries.clear();
+  int result = DownFiles(hWnd);
+  // The files before a bad line are fetched, but the list as a whole is not complete.
+  return listOk ? result : 0;
 }
 
 bool CDownNN::AddLine(const char* text, size_t length, const char* folder) {
