@@ -12,6 +12,7 @@
 
 #include "DownTestSupport.h"
 #include "HttpsTestSupport.h"
+#include "N1TestSupport.h"
 #include "down/DownApi.h"
 
 using namespace downtest;
@@ -59,7 +60,7 @@ TEST_F(HttpsBounds, TwoHundredFilesInOneCall) {
     bytes.push_back(Serve(name, size));
     urls.push_back(HttpsUrl(ThrottledPort(), name));
   }
-  EXPECT_EQ(1, Down(CrlfList(urls)));
+  EXPECT_EQ(1, Down(MirrorList(urls)));
   for (int i = 0; i < files; ++i) {
     EXPECT_TRUE(SameBytes(bytes[i], Target("list" + std::to_string(i) + ".bin"))) << i;
   }

@@ -7,6 +7,7 @@
 
 #include "DownTestSupport.h"
 #include "HttpsTestSupport.h"
+#include "N1TestSupport.h"
 #include "down/DownApi.h"
 
 using namespace downtest;
@@ -165,14 +166,14 @@ TEST_F(HttpsTest, TemporaryFileThatCannotBeMadeEndsTheCall) {
   std::string blocker = Folder() + "\\blocked.bin.kv!";
   ASSERT_TRUE(CreateDirectoryA(blocker.c_str(), nullptr));
   LogCapture log;
-  EXPECT_EQ(0, Down(CrlfList(urls)));
+  EXPECT_EQ(0, Down(MirrorList(urls)));
   EXPECT_TRUE(log.Contains("CreateFile error: "));
   EXPECT_TRUE(SameBytes(bytes[0], Target("before.bin.kv!")));
   EXPECT_FALSE(TargetExists("before.bin"));
   EXPECT_FALSE(TargetExists("after.bin.kv!"));
 
   ASSERT_TRUE(RemoveDirectoryA(blocker.c_str()));
-  EXPECT_EQ(1, Down(CrlfList(urls)));
+  EXPECT_EQ(1, Down(MirrorList(urls)));
   for (size_t i = 0; i < names.size(); ++i) EXPECT_TRUE(SameBytes(bytes[i], Target(names[i])));
 }
 
