@@ -1,5 +1,5 @@
-// Support of the download tests (segmented and HTTPS): a progress window pumped by its own thread, file
-// digests, mirror lists, nginx's access log and resume logs read back.
+// Support of the download tests (segmented and HTTPS): a progress window pumped by its own
+// thread, file digests, mirror lists, nginx's access log and resume logs read back.
 #pragma once
 #include <winsock2.h>
 #include <windows.h>
