@@ -19,9 +19,6 @@ namespace {
 // Attempts of a range in a row without a single byte after which its mirror is given up: the
 // range waits, without a thread, for a finished range to take it over.
 const int kMaxFruitlessRounds = 10;
-// After a slow range was taken over, no other is for this long: the new connection gets going
-// first. The loop itself goes on serving the ranges that end meanwhile.
-const DWORD kTakeoverQuietMs = 5000;
 const DWORD kWaitChunk = MAXIMUM_WAIT_OBJECTS;
 
 HANDLE Start(unsigned(__stdcall* proc)(void*), void* arg) {
@@ -64,14 +61,12 @@ void CDownN1::RunRanges() {
       m_runs[i].state = RangeRun::kFinished;
       continue;
     }
-    StartRange(i);
-    if (m_runs[i].state == RangeRun::kRunning) Sleep(DownScaledMs(100));
+    StartRange(i);  // all at once: a range started later only ends later
   }
 
   int restarts = 0;
-  ULONGLONG quietUntil = 0;  // no takeover of a slow range before this tick
   while (CountRanges(RangeRun::kRunning) > 0 && !ReadStopFlag(&m_nStop) && restarts < INT_MAX) {
-    Sleep(DownScaledMs(100));
+    // Served as soon as one ends: the end of the last range is the end of the download.
     WaitForAnyRange();
     for (size_t i = 0; i < count; ++i) {
       RangeRun& run = m_runs[i];
@@ -103,14 +98,9 @@ void CDownN1::RunRanges() {
       run.state = RangeRun::kFinished;
       // A range whose mirror was given up goes first, whatever is left of it; else a slow one.
       int slow = GivenUpRange();
-      if (slow < 0 && GetTickCount64() >= quietUntil) slow = FindSlowSegment(r, m_segments);
+      if (slow < 0) slow = FindSlowSegment(r, m_segments);
       WriteLog("re: %d", slow);
-      if (slow >= 0) {
-        if (m_runs[slow].state == RangeRun::kRunning) {
-          quietUntil = GetTickCount64() + DownScaledMs(kTakeoverQuietMs);
-        }
-        TakeOver(i, static_cast<size_t>(slow));
-      }
+      if (slow >= 0) TakeOver(i, static_cast<size_t>(slow));
     }
   }
   if (CountRanges(RangeRun::kGivenUp) > 0 && CountRanges(RangeRun::kRunning) == 0) {
@@ -138,6 +128,9 @@ void CDownN1::TakeOver(size_t finished, size_t slow) {
   memcpy(to->szUser, from->szUser, sizeof to->szUser);
   memcpy(to->szPassword, from->szPassword, sizeof to->szPassword);
   to->nProtocol = from->nProtocol;
+  // On the lender's mirror it is expected to go as fast as the lender did, until its own first
+  // read says otherwise: the next range to finish does not take it over again at once.
+  to->SetSpeed(from->GetSpeed());
   run.fruitless = 0;
   StartRange(slow);
 }

@@ -36,11 +36,17 @@ int Connect(DownSegment* r, int attempts, SOCKET* sock) {
   return ConnWithTime(sock, 8, attempts, r->szHost, r->nPort, r->pObjStop, r->pTakeover);
 }
 
+// The resume log records a range's progress at most this often (and when its thread ends):
+// a record per chunk took the process-wide log lock and two file calls hundreds of times a
+// second per range. A crash loses at most this much progress, which the next call fetches again.
+const ULONGLONG kLogPeriodMs = 500;
+
 // Writes the bytes at the range's next offset and waits for the write; then counts them as
-// done (in the range and in the download's shared count) and records that in the log. False
-// when fewer bytes were written. A byte counts once, when it is on disk: bytes received again
-// after a failed write never count twice.
-bool WriteChunk(DownSegment* r, HANDLE written, const char* data, int n) {
+// done (in the range and in the download's shared count) and, once per log period (*logged is
+// the tick of the last record), records that in the log. False when fewer bytes were written.
+// A byte counts once, when it is on disk: bytes received again after a failed write never
+// count twice.
+bool WriteChunk(DownSegment* r, HANDLE written, const char* data, int n, ULONGLONG* logged) {
   long long offset = r->llStart + r->Done();
   OVERLAPPED ov = {};
   ov.Offset = static_cast<DWORD>(offset);
@@ -56,7 +62,11 @@ bool WriteChunk(DownSegment* r, HANDLE written, const char* data, int n) {
   }
   __atomic_store_n(&r->llDone, r->Done() + n, __ATOMIC_RELEASE);
   if (r->pfnOnBytes) r->pfnOnBytes(n, r->pProgress);
-  updatelog(r);  // a range without a log record is left alone there
+  ULONGLONG now = GetTickCount64();
+  if (now - *logged >= kLogPeriodMs) {
+    updatelog(r);  // a range without a log record is left alone there
+    *logged = now;
+  }
   return true;
 }
 
@@ -149,12 +159,13 @@ unsigned __stdcall HttpSegmentThread(void* arg) {
 
   HANDLE written = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   bool writing = written != nullptr;
+  ULONGLONG logged = GetTickCount64();
   // Body bytes that came with the head: counted like any others, never past the range.
   long long early = headLength - bodyStart;
   if (early > r->llLength - r->Done()) early = r->llLength - r->Done();
   if (writing && early > 0) {
     WriteLog("head has data");
-    if (!WriteChunk(r, written, head + bodyStart, static_cast<int>(early))) {
+    if (!WriteChunk(r, written, head + bodyStart, static_cast<int>(early), &logged)) {
       WriteLog("http write fail");
       writing = false;
     }
@@ -173,16 +184,14 @@ unsigned __stdcall HttpSegmentThread(void* arg) {
     ULONGLONG elapsed = GetTickCount64() - loopStart;
     r->SetSpeed(static_cast<double>(r->Done() + got - loopStartDone) /
                 static_cast<double>(elapsed ? elapsed : 1));
-    if (!WriteChunk(r, written, buffer.data(), got)) {
+    if (!WriteChunk(r, written, buffer.data(), got, &logged)) {
       WriteLog("http write fail");
       break;
     }
   }
   if (written) CloseHandle(written);
-  if (r->Complete()) {
-    r->nActive = 0;
-    updatelog(r);
-  }
+  if (r->Complete()) r->nActive = 0;
+  updatelog(r);  // what the thread wrote since the last record
   closesocket(sock);
   return static_cast<unsigned>(r->nActive);
 }

@@ -2,8 +2,10 @@
 // asks the mirrors for exactly what the log says is missing and ends byte-identical.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DownTestSupport.h"
@@ -74,16 +76,23 @@ long long RunChildUntil(const std::wstring& listFile, const std::wstring& folder
 }
 
 // The bytes of the file that range requests asked the mirrors for since nginx's log held
-// `before` requests.
+// `before` requests, each byte once (a range taken over is asked for again from where it got to).
 long long BytesAskedSince(size_t before, const std::string& name) {
   std::vector<MirrorRequest> requests = MirrorRequests();
-  long long asked = 0;
+  std::vector<std::pair<long long, long long>> asked;
   for (size_t i = before; i < requests.size(); ++i) {
     if (requests[i].request.find(name) != std::string::npos && requests[i].first() >= 0) {
-      asked += requests[i].last() - requests[i].first() + 1;
+      asked.emplace_back(requests[i].first(), requests[i].last() + 1);
     }
   }
-  return asked;
+  std::sort(asked.begin(), asked.end());
+  long long total = 0, covered = 0;  // bytes below `covered` are counted
+  for (const auto& range : asked) {
+    long long from = std::max(range.first, covered);
+    if (range.second > from) total += range.second - from;
+    covered = std::max(covered, range.second);
+  }
+  return total;
 }
 
 }  // namespace
