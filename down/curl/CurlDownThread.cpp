@@ -14,7 +14,6 @@
 
 namespace {
 
-
 bool TruncateFile(const char* path) {
   HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
