@@ -14,6 +14,8 @@
 class DoneEvent {
  public:
   DoneEvent();
+  DoneEvent(const DoneEvent&) = delete;
+  DoneEvent& operator=(const DoneEvent&) = delete;
   HANDLE Handle() const { return handle_; }
   void AddRef();
   void Release();  // the last release closes the event and frees this
