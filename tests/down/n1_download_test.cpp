@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,22 +74,21 @@ TEST(SegmentedDownload, WindowThatStopsPumpingDoesNotHoldTheDownload) {
   std::string folder = WStringToString(rvtest::FreshDir("hung"));
   HungWindow window;
   ASSERT_NE(nullptr, window.hwnd());
-  std::atomic<int> result{-5};
-  HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  std::thread call([&] {
-    result = NN_Down_n1(list.c_str(), folder.c_str(), window.hwnd(), 1, 50);
-    SetEvent(ended);
-  });
-  bool returned = WaitForSingleObject(ended, 60000) == WAIT_OBJECT_0;
+  // Shared with the call's thread, which a failure leaves behind blocked on the window.
+  struct Call {
+    std::atomic<int> result{-5};
+    HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ~Call() { CloseHandle(ended); }
+  };
+  auto call = std::make_shared<Call>();
+  std::thread([call, list, folder, hwnd = window.hwnd()] {
+    call->result = NN_Down_n1(list.c_str(), folder.c_str(), hwnd, 1, 50);
+    SetEvent(call->ended);
+  }).detach();
+  bool returned = WaitForSingleObject(call->ended, 60000) == WAIT_OBJECT_0;
   EXPECT_TRUE(returned);
-  if (!returned) {
-    New_Stop();
-    call.detach();  // still blocked in a message to the window: nothing more to learn here
-  } else {
-    call.join();
-  }
-  CloseHandle(ended);
-  EXPECT_EQ(1, result.load());
+  if (!returned) New_Stop();
+  EXPECT_EQ(1, call->result.load());
   EXPECT_EQ(WwwSha256("hung.bin"), Sha256OfFile(StringToWString(folder + "\\hung.bin")));
 }
 
