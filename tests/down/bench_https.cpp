@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     SIZE_T peakPrivate = 0;
     std::thread sampler([&] {
       for (; running; Sleep(20)) {
-        SIZE_T now = Memory().PrivateUsage;
+        SIZE_T now = Memory().PagefileUsage;  // Wine fills this one, not PrivateUsage
         if (now > peakPrivate) peakPrivate = now;
       }
     });
