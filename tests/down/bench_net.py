@@ -4,8 +4,8 @@ file fetched from the local nginx mirrors by NN_Down_n1 with all mirrors and wit
 (one range, one connection) under Wine, and by native `aria2c -x4 -s4` from the same mirrors;
 every copy is checked against the served file. For scale, the receive loop of a range alone
 (one connection, counted in pieces of at most 256 bytes, nothing written) on the first 256 MiB
-under Wine. Prints MB/s and ratios side by side, for each of three rounds in one run, so that the spread
-of a loaded machine shows.
+under Wine. Prints MB/s and ratios side by side, for each of three rounds in one run (after one uncounted
+warm-up download), so that the spread of a loaded machine shows.
 
 usage: bench_net.py FILE_NAME -- WINE_RUN TEST_EXE [ARGS...]
 """
@@ -90,6 +90,9 @@ def main():
     print("bench.net: one %.0f MB file from %d local nginx mirrors (127.0.0.1), plain HTTP; "
           "every copy sha256-checked; three rounds" % (size / 1e6, len(urls)))
     print("%-44s %9s %9s %12s %12s" % ("", "seconds", "MB/s", "vs single", "vs aria2c"))
+    # A first run that is not counted: the first download after the servers started was the
+    # slowest of every run by far, for all contenders alike (page cache, nginx, Wine warming up).
+    wine("n1", urls, "SegmentedDownload")
     for r in range(3):
         # Every other round in reverse order: no contender always runs first.
         order = contenders if r % 2 == 0 else contenders[::-1]
