@@ -91,7 +91,7 @@ def main():
           "every copy sha256-checked; three rounds" % (size / 1e6, len(urls)))
     print("%-44s %9s %9s %12s %12s" % ("", "seconds", "MB/s", "vs single", "vs aria2c"))
     # A first run that is not counted: the first download after the servers started was the
-    # slowest of every run by far, for all contenders alike (page cache, nginx, Wine warming up).
+    # slowest of its run, whichever contender came first (page cache, nginx, Wine warming up).
     wine("n1", urls, "SegmentedDownload")
     for r in range(3):
         # Every other round in reverse order: no contender always runs first.
