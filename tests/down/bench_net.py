@@ -90,8 +90,8 @@ def main():
     print("bench.net: one %.0f MB file from %d local nginx mirrors (127.0.0.1), plain HTTP; "
           "every copy sha256-checked; three rounds" % (size / 1e6, len(urls)))
     print("%-44s %9s %9s %12s %12s" % ("", "seconds", "MB/s", "vs single", "vs aria2c"))
-    # A first run that is not counted: the first download after the servers started was the
-    # slowest of its run, whichever contender came first (page cache, nginx, Wine warming up).
+    # A first run that is not counted: the first download after the servers started was often
+    # the slowest of its run (page cache, nginx and Wine warming up).
     wine("n1", urls, "SegmentedDownload")
     for r in range(3):
         # Every other round in reverse order: no contender always runs first.
