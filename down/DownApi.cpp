@@ -39,31 +39,27 @@ int __cdecl NN_Stop(int nId) {
   }
   WriteLog("NN_Stop in --> id: %d", nId);
 
-  HANDLE done = nullptr;
+  DoneEvent* done = nullptr;
   int stoppedId = 0;
-  bool found = false;
   EnterCriticalSection(&g_csDownList);
   for (CDownBase* download : g_DownList) {
     if (download->m_progress.nId != nId) continue;
     WriteStopFlag(&download->m_nStop, 1);
     IncrementStopFlag(&download->m_nStop);
     stoppedId = download->m_progress.nId;
-    // Our own handle: the object may be deleted while we still wait on its event.
-    DuplicateHandle(GetCurrentProcess(), download->m_hDoneEvent, GetCurrentProcess(), &done, 0,
-                    FALSE, DUPLICATE_SAME_ACCESS);
-    found = true;
+    // Our own reference: the object may be deleted while we still wait on its event.
+    done = download->m_pDone;
+    done->AddRef();
     break;
   }
   LeaveCriticalSection(&g_csDownList);
 
-  if (!found) {
+  if (!done) {
     WriteLog("NN_stop out <-- id: null");
     return 0;
   }
-  if (done) {
-    WaitForSingleObject(done, INFINITE);
-    CloseHandle(done);
-  }
+  WaitForSingleObject(done->Handle(), INFINITE);
+  done->Release();
   Sleep(100);
   WriteLog("NN_stop out <-- id: %d", stoppedId);
   return 1;

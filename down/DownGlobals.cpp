@@ -12,6 +12,9 @@ int g_nFileEntryId = 0;
 int g_nSegmentId = 0;
 
 static int g_nTimeScalePercent = 100;
+// 64 KiB: as fast as larger buffers under Wine (each read costs a round trip to its server, and
+// TLS hands over one 16 KiB record at a time anyway), small enough for hundreds at once.
+static int g_nReceiveBufferBytes = 64 * 1024;
 
 void InitDownGlobals() {
   g_DownList.clear();
@@ -46,3 +49,9 @@ DWORD DownScaledMs(DWORD ms) {
   unsigned long long scaled = static_cast<unsigned long long>(ms) * GetDownTimeScale() / 100;
   return scaled ? static_cast<DWORD>(scaled) : 1;
 }
+
+void SetDownReceiveBufferBytes(int bytes) {
+  __atomic_store_n(&g_nReceiveBufferBytes, bytes, __ATOMIC_RELEASE);
+}
+
+int GetDownReceiveBufferBytes() { return __atomic_load_n(&g_nReceiveBufferBytes, __ATOMIC_ACQUIRE); }

@@ -26,6 +26,10 @@ int GetDownTimeScale();
 // A duration of the product in milliseconds, scaled by the setting (at least 1 ms when ms > 0).
 DWORD DownScaledMs(DWORD ms);
 
+// libcurl's receive buffer of each HTTPS transfer, in bytes (a benchmark compares sizes).
+void SetDownReceiveBufferBytes(int bytes);
+int GetDownReceiveBufferBytes();
+
 // Stop flags are plain ints shared between threads: always touch them through these.
 inline int ReadStopFlag(const int* flag) { return __atomic_load_n(flag, __ATOMIC_ACQUIRE); }
 inline void WriteStopFlag(int* flag, int value) { __atomic_store_n(flag, value, __ATOMIC_RELEASE); }

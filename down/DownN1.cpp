@@ -9,7 +9,6 @@
 #include "down/DownSegment.h"
 #include "down/ProgressTimer.h"
 #include "down/RemoteSize.h"
-#include "down/TargetDir.h"
 #include "down/net/Url.h"
 
 namespace {
@@ -31,23 +30,13 @@ CDownN1::~CDownN1() {
 int CDownN1::Down(const char* szUrl, char* szPath, HWND hWnd, int nId, int nElapse) {
   m_progress.nId = nId;
   int result = 0;
-  if (!szUrl || !szPath) {
-    WriteLog("input null\n");
-  } else if (!*szPath || strlen(szPath) > 258) {
-    WriteLog("input szPath error\n");
-  } else {
-    size_t n = strlen(szPath);
-    if (szPath[n - 1] != '\\' && szPath[n - 1] != '/') strcpy(szPath + n, "\\");
-    if (!JudgeDir(szPath)) {
-      WriteLog("JudgeDir error\n");
-    } else {
-      DownFileEntry entry;
-      strcpy(entry.szDir, szPath);
-      if (ProbeMirrors(szUrl, &entry) && !ReadStopFlag(&m_nStop)) {
-        m_nUrlCount = static_cast<int>(entry.vecUrls.size());
-        m_vecEntries.push_back(entry);
-        result = DownFile(hWnd, nElapse);
-      }
+  if (CheckDownArguments(szUrl, szPath)) {
+    DownFileEntry entry;
+    strcpy(entry.szDir, szPath);
+    if (ProbeMirrors(szUrl, &entry) && !ReadStopFlag(&m_nStop)) {
+      m_nUrlCount = static_cast<int>(entry.vecUrls.size());
+      m_vecEntries.push_back(entry);
+      result = DownFile(hWnd, nElapse);
     }
   }
   SetEvent(m_hDoneEvent);  // a stop call waiting for this download returns now

@@ -29,24 +29,38 @@ class CDownN1 : public CDownBase {
   int ProbeMirrors(const char* szUrl, DownFileEntry* entry);
   bool LayOutRanges(DownFileEntry* entry, const std::string& outputPath);
   long long ResumeRanges(DownFileEntry* entry, const std::string& outputPath, long long fileSize);
+  void ServeLoggedRangesFromThisCall(const DownFileEntry& entry);
   void PrepareRanges(HANDLE output);
+  // How the main loop sees one range (same order as m_segments).
+  struct RangeRun {
+    enum State {
+      kRunning,   // a transfer thread works on it (or waits out its restart delay)
+      kGivenUp,   // its mirror gave nothing kMaxFruitlessRounds times: it waits, without a
+                  // thread, for a finished range to lend it its mirror
+      kFinished,  // complete, or nothing to transfer it by
+    };
+    State state = kRunning;
+    HANDLE thread = nullptr;    // the transfer thread while running
+    int takeover = 0;           // the range's own stop flag (its pTakeover)
+    int fruitless = 0;          // restarts in a row that brought no byte
+    long long doneAtRun = 0;    // llDone when the current thread started
+    bool lent = false;          // finished, and its mirror was handed on once
+  };
+
   void RunRanges();
-  bool StartRange(size_t index);
-  void StartIdle(size_t index);
+  size_t CountRanges(RangeRun::State state) const;
+  void StartRange(size_t index);
   void TakeOver(size_t finished, size_t slow);
-  int ParkedRange() const;
-  int LenderFor(size_t parked) const;
+  int GivenUpRange() const;
+  int LenderFor(size_t givenUp) const;
   void WaitForAnyRange();
   void WaitForAllRanges();
   void FreeRanges();
-  int Abandon();
+  void CloseBeforeRunning();
   int Finish(const std::string& outputPath);
 
   std::vector<DownSegment*> m_segments;  // one per byte range, in file order
-  std::vector<int> m_takeover;           // each range's takeover flag (its pTakeover)
-  std::vector<int> m_fruitless;          // restarts of a range in a row that brought no byte
-  std::vector<long long> m_doneAtRun;    // a range's llDone when its current thread started
-  std::vector<char> m_lent;              // a finished range has handed its mirror on once
+  std::vector<RangeRun> m_runs;          // the loop's view of each range, in the same order
   UINT m_uTimer;                         // the progress timer, 0 when none runs
   HANDLE m_hOutput;                      // the output file, overlapped
 };

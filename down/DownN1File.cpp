@@ -2,6 +2,8 @@
 // mirrors, the progress timer, and the end of the download.
 #include "down/DownN1.h"
 
+#include <cstring>
+
 #include "down/DownGlobals.h"
 #include "down/DownLog.h"
 #include "down/DownSegment.h"
@@ -17,16 +19,46 @@ long long ExistingFileSize(const std::string& path) {
   return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-bool Complete(const DownSegment* r) {
-  return __atomic_load_n(&r->llDone, __ATOMIC_ACQUIRE) == r->llLength;
-}
-
 // The file is never sized in advance; a longer file of an earlier download keeps its tail
 // unless it is cut to the size of this one.
 bool CutToSize(HANDLE file, long long size) {
   FILE_END_OF_FILE_INFO end;
   end.EndOfFile.QuadPart = size;
   return SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end) != 0;
+}
+
+// Splits a mirror line into the entry's host, port, path (and ftp user and password). Its
+// protocol (1 http, 2 ftp), or 0 when it does not split.
+int SplitMirror(const std::string& url, DownFileEntry* entry) {
+  int protocol = JudgeProtocol(url.c_str());
+  if (protocol == 1) {
+    return SplitHttpUrl(url.c_str(), entry->szHost, &entry->nPort, entry->szUrlPath) == 1 ? 1 : 0;
+  }
+  if (protocol == 2) {
+    return SplitFtpUrl(url.c_str(), entry->szHost, &entry->nPort, entry->szUrlPath,
+                       entry->szUser, entry->szPassword) == 0 ? 2 : 0;
+  }
+  return 0;
+}
+
+// A mirror of this call: the parts of one split line.
+struct Mirror {
+  int protocol;
+  DownFileEntry parts;
+};
+
+bool Serves(const Mirror& m, const DownSegment* r) {
+  return m.protocol == r->nProtocol && m.parts.nPort == r->nPort &&
+         strcmp(m.parts.szHost, r->szHost) == 0 && strcmp(m.parts.szUrlPath, r->szUrlPath) == 0;
+}
+
+void Assign(const Mirror& m, DownSegment* r) {
+  r->nProtocol = m.protocol;
+  strcpy(r->szHost, m.parts.szHost);
+  r->nPort = m.parts.nPort;
+  strcpy(r->szUrlPath, m.parts.szUrlPath);
+  strcpy(r->szUser, m.parts.szUser);
+  strcpy(r->szPassword, m.parts.szPassword);
 }
 
 }  // namespace
@@ -49,15 +81,18 @@ int CDownN1::DownFile(HWND hWnd, int nElapse) {
   entry.hFile = m_hOutput;
 
   long long resumed = ResumeRanges(&entry, outputPath, fileSize);
-  if (resumed < 0 && !LayOutRanges(&entry, outputPath)) return Abandon();
+  if (resumed < 0 && !LayOutRanges(&entry, outputPath)) {
+    CloseBeforeRunning();
+    return 0;
+  }
   PrepareRanges(m_hOutput);
   if (resumed >= 0) {
     bool allComplete = true;
-    for (DownSegment* r : m_segments) allComplete = allComplete && Complete(r);
+    for (DownSegment* r : m_segments) allComplete = allComplete && r->Complete();
     if (allComplete) {
       WriteLog("has down\n");
       bool cut = CutToSize(m_hOutput, entry.llSize);
-      Abandon();  // the log stays: the file is complete by it
+      CloseBeforeRunning();  // the log stays: the file is complete by it
       return cut ? 1 : 0;
     }
     m_progress.nPercent = static_cast<int>(static_cast<double>(resumed) /
@@ -68,7 +103,10 @@ int CDownN1::DownFile(HWND hWnd, int nElapse) {
     m_timerCtx.hWnd = hWnd;
     m_progress.bRunning = 1;
     m_uTimer = StartProgressTimer(&m_timerCtx, nElapse);
-    if (!m_uTimer) return Abandon();
+    if (!m_uTimer) {
+      CloseBeforeRunning();
+      return 0;
+    }
   }
   return Finish(outputPath);
 }
@@ -78,6 +116,7 @@ int CDownN1::DownFile(HWND hWnd, int nElapse) {
 long long CDownN1::ResumeRanges(DownFileEntry* entry, const std::string& outputPath,
                                 long long fileSize) {
   if (!loadlog(outputPath.c_str(), entry->llSize, fileSize, &m_segments)) return -1;
+  ServeLoggedRangesFromThisCall(*entry);
   long long resumed = 0;
   for (DownSegment* r : m_segments) resumed += r->llDone;
   EnterCriticalSection(&m_progress.lock);
@@ -86,19 +125,34 @@ long long CDownN1::ResumeRanges(DownFileEntry* entry, const std::string& outputP
   return resumed;
 }
 
+// The mirrors saved in a log may be gone (a redirect's signed address expires, a host is
+// retired): an unfinished range keeps its saved mirror only while this call lists it, the
+// others take this call's mirrors in turn. Places, lengths and bytes done stay as logged.
+void CDownN1::ServeLoggedRangesFromThisCall(const DownFileEntry& entry) {
+  std::vector<Mirror> mirrors;
+  for (const std::string& url : entry.vecUrls) {
+    Mirror m{0, DownFileEntry()};
+    m.protocol = SplitMirror(url, &m.parts);
+    if (m.protocol) mirrors.push_back(m);
+  }
+  if (mirrors.empty()) return;
+  size_t next = 0;
+  for (DownSegment* r : m_segments) {
+    if (r->Complete()) continue;
+    bool listed = false;
+    for (const Mirror& m : mirrors) listed = listed || Serves(m, r);
+    if (listed) continue;
+    Assign(mirrors[next++ % mirrors.size()], r);
+    updatelog(r);
+  }
+}
+
 // One range per mirror that splits: range i of k starts at i * (size / k), the last one takes
 // the rest. Writes the new log. False when no mirror could be split.
 bool CDownN1::LayOutRanges(DownFileEntry* entry, const std::string& outputPath) {
   for (const std::string& url : entry->vecUrls) {
-    int protocol = JudgeProtocol(url.c_str());
-    bool split = false;
-    if (protocol == 1) {
-      split = SplitHttpUrl(url.c_str(), entry->szHost, &entry->nPort, entry->szUrlPath) == 1;
-    } else if (protocol == 2) {
-      split = SplitFtpUrl(url.c_str(), entry->szHost, &entry->nPort, entry->szUrlPath,
-                          entry->szUser, entry->szPassword) == 0;
-    }
-    if (!split) {
+    int protocol = SplitMirror(url, entry);
+    if (!protocol) {
       WriteLog("SplitUrl error: %s", url.c_str());
       continue;
     }
@@ -129,13 +183,13 @@ void CDownN1::PrepareRanges(HANDLE output) {
   }
 }
 
-// Ends a download before any range ran: the log stays for the next call. Always 0.
-int CDownN1::Abandon() {
+// Closes the log (it stays on disk) and the output file and frees the ranges of a download that
+// ends without running them: it could not start, or the log says it is complete.
+void CDownN1::CloseBeforeRunning() {
   closelog(m_segments);
   FreeRanges();
   CloseHandle(m_hOutput);
   m_hOutput = INVALID_HANDLE_VALUE;
-  return 0;
 }
 
 // Runs the ranges, then ends the download: releases the idle threads, closes the log (deleted
@@ -146,7 +200,7 @@ int CDownN1::Finish(const std::string& outputPath) {
   WaitForAllRanges();
   closelog(m_segments);
   bool complete = !m_segments.empty();
-  for (DownSegment* r : m_segments) complete = complete && Complete(r);
+  for (DownSegment* r : m_segments) complete = complete && r->Complete();
   FreeRanges();
   complete = complete && CutToSize(m_hOutput, m_progress.llTotal);
   if (complete) deletelog(outputPath.c_str());

@@ -21,12 +21,6 @@ namespace {
 const int kMaxFruitlessRounds = 10;
 const DWORD kWaitChunk = MAXIMUM_WAIT_OBJECTS;
 
-bool Complete(const DownSegment* r) {
-  return __atomic_load_n(&r->llDone, __ATOMIC_ACQUIRE) == r->llLength;
-}
-
-bool Transfers(const DownSegment* r) { return r->nProtocol == 1 || r->nProtocol == 2; }
-
 HANDLE Start(unsigned(__stdcall* proc)(void*), void* arg) {
   return reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, proc, arg, 0, nullptr));
 }
@@ -35,140 +29,136 @@ bool Ended(HANDLE thread) { return thread && WaitForSingleObject(thread, 0) == W
 
 }  // namespace
 
-// Starts the range's transfer thread by its protocol; a range without one gets an idle
-// thread. False when the range counts as finished from now on.
-bool CDownN1::StartRange(size_t i) {
-  DownSegment* r = m_segments[i];
-  m_doneAtRun[i] = r->llDone;
-  if (r->nProtocol == 1) m_phThreads[i] = Start(HttpSegmentThread, r);
-  else if (r->nProtocol == 2) m_phThreads[i] = Start(FtpSegmentThread, r);
-  else StartIdle(i);
-  if (!m_phThreads[i]) WriteStopFlag(&m_nStop, 1);  // no thread: the download cannot go on
-  return Transfers(r);
+size_t CDownN1::CountRanges(RangeRun::State state) const {
+  size_t n = 0;
+  for (const RangeRun& run : m_runs) n += run.state == state;
+  return n;
 }
 
-void CDownN1::StartIdle(size_t i) {
-  m_phThreads[i] = Start(IdleSegmentThread, &m_hDoneEvent);
-  if (!m_phThreads[i]) WriteStopFlag(&m_nStop, 1);
+// Starts the range's transfer thread by its protocol. A range without one is finished: it has
+// nothing to transfer.
+void CDownN1::StartRange(size_t i) {
+  DownSegment* r = m_segments[i];
+  RangeRun& run = m_runs[i];
+  run.doneAtRun = r->llDone;
+  run.thread = nullptr;
+  run.state = r->Transfers() ? RangeRun::kRunning : RangeRun::kFinished;
+  if (r->nProtocol == 1) run.thread = Start(HttpSegmentThread, r);
+  else if (r->nProtocol == 2) run.thread = Start(FtpSegmentThread, r);
+  if (run.state == RangeRun::kRunning && !run.thread) {
+    WriteStopFlag(&m_nStop, 1);  // no thread: the download cannot go on
+  }
 }
 
 void CDownN1::RunRanges() {
   size_t count = m_segments.size();
-  m_phThreads.assign(count, nullptr);
-  m_takeover.assign(count, 0);
-  m_fruitless.assign(count, 0);
-  m_doneAtRun.assign(count, 0);
-  m_lent.assign(count, 0);
-  size_t finished = 0;
+  m_runs.assign(count, RangeRun());
   for (size_t i = 0; i < count; ++i) {
     DownSegment* r = m_segments[i];
-    r->pTakeover = &m_takeover[i];
+    r->pTakeover = &m_runs[i].takeover;
     r->dwStartTick = GetTickCount();
-    if (Complete(r)) {
-      StartIdle(i);
-      ++finished;
-    } else if (StartRange(i)) {
-      Sleep(DownScaledMs(100));
-    } else {
-      ++finished;
+    if (r->Complete()) {
+      m_runs[i].state = RangeRun::kFinished;
+      continue;
     }
+    StartRange(i);  // all at once: a range started later only ends later
   }
 
   int restarts = 0;
-  size_t parked = 0;  // ranges whose mirror was given up
-  while (finished + parked < count && !ReadStopFlag(&m_nStop) && restarts < INT_MAX) {
-    Sleep(DownScaledMs(100));
+  while (CountRanges(RangeRun::kRunning) > 0 && !ReadStopFlag(&m_nStop) && restarts < INT_MAX) {
+    // Served as soon as one ends: the end of the last range is the end of the download.
     WaitForAnyRange();
     for (size_t i = 0; i < count; ++i) {
-      if (!Ended(m_phThreads[i])) continue;
+      RangeRun& run = m_runs[i];
+      if (run.state != RangeRun::kRunning || !Ended(run.thread)) continue;
       DownSegment* r = m_segments[i];
-      CloseHandle(m_phThreads[i]);
-      m_phThreads[i] = nullptr;
+      CloseHandle(run.thread);
+      run.thread = nullptr;
       r->nStartDelay = 0;
       if (ReadStopFlag(&m_nStop)) continue;  // stopping: nothing is restarted or taken over
-      if (!Complete(r)) {
-        m_fruitless[i] = r->llDone > m_doneAtRun[i] ? 0 : m_fruitless[i] + 1;
+      if (!r->Complete()) {
+        run.fruitless = r->llDone > run.doneAtRun ? 0 : run.fruitless + 1;
         r->SetSpeed(0);  // not transferring: a finished range may take it over
-        if (m_fruitless[i] >= kMaxFruitlessRounds && Transfers(r)) {
+        if (run.fruitless >= kMaxFruitlessRounds) {
           // A finished range's mirror, not yet handed on, carries it; otherwise it waits for
           // the next range that finishes.
+          run.state = RangeRun::kGivenUp;
           int lender = LenderFor(i);
-          if (lender < 0) {
-            ++parked;
-            continue;
+          if (lender >= 0) {
+            WriteLog("re: %d", static_cast<int>(i));
+            TakeOver(static_cast<size_t>(lender), i);
           }
-          WriteLog("re: %d", static_cast<int>(i));
-          m_lent[lender] = 1;
-          TakeOver(static_cast<size_t>(lender), i);
           continue;
         }
         r->nStartDelay = r->nProtocol == 2 ? 10000 : 5000;
-        if (!StartRange(i)) ++finished;
+        StartRange(i);
         ++restarts;
         continue;
       }
+      run.state = RangeRun::kFinished;
       // A range whose mirror was given up goes first, whatever is left of it; else a slow one.
-      int slow = ParkedRange();
+      int slow = GivenUpRange();
       if (slow < 0) slow = FindSlowSegment(r, m_segments);
       WriteLog("re: %d", slow);
-      if (slow >= 0) {
-        if (!m_phThreads[slow]) --parked;  // a parked range goes on with this mirror
-        m_lent[i] = 1;
-        TakeOver(i, static_cast<size_t>(slow));
-        Sleep(DownScaledMs(5000));
-      }
-      StartIdle(i);
-      ++finished;
+      if (slow >= 0) TakeOver(i, static_cast<size_t>(slow));
     }
   }
-  if (parked > 0 && finished + parked == count) WriteLog("no mirror serves the file\n");
+  if (CountRanges(RangeRun::kGivenUp) > 0 && CountRanges(RangeRun::kRunning) == 0) {
+    WriteLog("no mirror serves the file\n");
+  }
 }
 
-// The finished range's mirror continues the slow range from the bytes it already has.
+// The finished range's mirror continues the other range from the bytes it already has; each
+// finished range hands its mirror on once.
 void CDownN1::TakeOver(size_t finished, size_t slow) {
   DownSegment* from = m_segments[finished];
   DownSegment* to = m_segments[slow];
-  IncrementStopFlag(&m_takeover[slow]);
-  if (m_phThreads[slow]) {
-    WaitForSingleObject(m_phThreads[slow], INFINITE);
-    CloseHandle(m_phThreads[slow]);
-    m_phThreads[slow] = nullptr;
+  RangeRun& run = m_runs[slow];
+  m_runs[finished].lent = true;
+  IncrementStopFlag(&run.takeover);
+  if (run.thread) {
+    WaitForSingleObject(run.thread, INFINITE);
+    CloseHandle(run.thread);
+    run.thread = nullptr;
   }
-  DecrementStopFlag(&m_takeover[slow]);
+  DecrementStopFlag(&run.takeover);
   memcpy(to->szHost, from->szHost, sizeof to->szHost);
   to->nPort = from->nPort;
   memcpy(to->szUrlPath, from->szUrlPath, sizeof to->szUrlPath);
   memcpy(to->szUser, from->szUser, sizeof to->szUser);
   memcpy(to->szPassword, from->szPassword, sizeof to->szPassword);
   to->nProtocol = from->nProtocol;
-  m_fruitless[slow] = 0;
+  // On the lender's mirror it is expected to go as fast as the lender did, until its own first
+  // read says otherwise: the next range to finish does not take it over again at once.
+  to->SetSpeed(from->GetSpeed());
+  run.fruitless = 0;
   StartRange(slow);
 }
 
-// A range waiting without a thread since its mirror was given up; -1 when none.
-int CDownN1::ParkedRange() const {
-  for (size_t i = 0; i < m_segments.size(); ++i) {
-    const DownSegment* r = m_segments[i];
-    if (!m_phThreads[i] && !Complete(r) && Transfers(r) && m_fruitless[i] >= kMaxFruitlessRounds)
-      return static_cast<int>(i);
+// A range waiting since its mirror was given up; -1 when none.
+int CDownN1::GivenUpRange() const {
+  for (size_t i = 0; i < m_runs.size(); ++i) {
+    if (m_runs[i].state == RangeRun::kGivenUp) return static_cast<int>(i);
   }
   return -1;
 }
 
 // A finished range whose mirror served it whole and has not yet been handed on; -1 when none.
 // Each lends once, so a mirror that has died since cannot keep a range going round for ever.
-int CDownN1::LenderFor(size_t parked) const {
+int CDownN1::LenderFor(size_t givenUp) const {
   for (size_t i = 0; i < m_segments.size(); ++i) {
-    if (i != parked && !m_lent[i] && Complete(m_segments[i]) && Transfers(m_segments[i]))
+    if (i != givenUp && !m_runs[i].lent && m_runs[i].state == RangeRun::kFinished &&
+        m_segments[i]->Complete() && m_segments[i]->Transfers()) {
       return static_cast<int>(i);
+    }
   }
   return -1;
 }
 
 void CDownN1::WaitForAnyRange() {
   std::vector<HANDLE> live;
-  for (HANDLE h : m_phThreads) {
-    if (h) live.push_back(h);
+  for (const RangeRun& run : m_runs) {
+    if (run.state == RangeRun::kRunning && run.thread) live.push_back(run.thread);
   }
   if (live.empty()) return;
   if (live.size() <= kWaitChunk) {
@@ -189,10 +179,10 @@ void CDownN1::WaitForAnyRange() {
 }
 
 void CDownN1::WaitForAllRanges() {
-  for (HANDLE& h : m_phThreads) {
-    if (!h) continue;
-    WaitForSingleObject(h, INFINITE);
-    CloseHandle(h);
-    h = nullptr;
+  for (RangeRun& run : m_runs) {
+    if (!run.thread) continue;
+    WaitForSingleObject(run.thread, INFINITE);
+    CloseHandle(run.thread);
+    run.thread = nullptr;
   }
 }

@@ -1,6 +1,9 @@
 // Progress record of a segmented download and its byte counter.
 #include "down/DownProgress.h"
 
+// The longest a progress message may keep a transfer or the timer waiting for its window.
+static const UINT kProgressDeliveryMs = 3000;
+
 DownProgress::DownProgress()
     : bRunning(0), nPercent(0), dSpeed(0), llDone(0), llTotal(0), wHours(0), wMinutes(0),
       wSeconds(0), nId(0) {
@@ -24,6 +27,12 @@ DownProgress& DownProgress::operator=(const DownProgress& other) {
     nId = other.nId;
   }
   return *this;
+}
+
+void SendDownProgress(HWND hWnd, WPARAM wParam, LPARAM lParam) {
+  DWORD_PTR answer = 0;
+  SendMessageTimeoutW(hWnd, WM_DOWN_PROGRESS, wParam, lParam, SMTO_ABORTIFHUNG,
+                      kProgressDeliveryMs, &answer);
 }
 
 int AddProgressBytes(int nBytes, DownProgress* pProgress) {

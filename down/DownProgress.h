@@ -3,7 +3,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
-// Sent with SendMessageW to the window given to a download call. lParam 999: a sample, wParam
+// Sent synchronously (SendDownProgress) to the window given to a download call. lParam 999: a sample, wParam
 // points at a CurlTask (NN_Down_nn) or a DownProgress (NN_Down_n1); lParam 0: the final message
 // of NN_Down_n1. The record is valid only while the message is handled.
 #define WM_DOWN_PROGRESS (WM_USER + 300)
@@ -28,7 +28,12 @@ struct DownProgress {
   DownProgress& operator=(const DownProgress& other);  // copies every field but the lock
 };
 
-// Adds a received byte count to the record's llDone under its lock; returns the count.
+// Delivers one WM_DOWN_PROGRESS to the window synchronously (the record behind wParam is
+// valid only during the call), waiting at most a few seconds: a window whose thread stopped
+// pumping must not stall the download (nor the timer's end, which waits for its callback).
+void SendDownProgress(HWND hWnd, WPARAM wParam, LPARAM lParam);
+
+// Adds a written byte count to the record's llDone under its lock; returns the count.
 int AddProgressBytes(int nBytes, DownProgress* pProgress);
 
 // State of the periodic progress timer of a segmented download.

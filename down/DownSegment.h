@@ -47,4 +47,10 @@ struct DownSegment {
 
   void SetSpeed(double speed);
   double GetSpeed();
+  // Bytes written so far (read by other threads than the range's own).
+  long long Done() const { return __atomic_load_n(&llDone, __ATOMIC_ACQUIRE); }
+  bool Complete() const { return Done() == llLength; }
+  // Whether the range has a protocol to be transferred by (http or ftp); any other range gets
+  // no transfer and is never taken over.
+  bool Transfers() const { return nProtocol == 1 || nProtocol == 2; }
 };

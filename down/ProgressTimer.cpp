@@ -68,7 +68,7 @@ void CALLBACK ProgressTimerProc(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR
   if (s.llDone != c->llLastReportBytes || sampled) {
     s.nPercent = Percent(s.llDone, s.llTotal);
     c->llLastReportBytes = s.llDone;
-    SendMessageW(c->hWnd, WM_DOWN_PROGRESS, reinterpret_cast<WPARAM>(&s), 999);
+    SendDownProgress(c->hWnd, reinterpret_cast<WPARAM>(&s), 999);
   }
 }
 
@@ -87,5 +87,5 @@ void SendFinalProgress(DownTimerContext* c, bool complete) {
     s.llDone = s.llTotal;
     s.nPercent = 100;
   }
-  SendMessageW(c->hWnd, WM_DOWN_PROGRESS, reinterpret_cast<WPARAM>(&s), 0);
+  SendDownProgress(c->hWnd, reinterpret_cast<WPARAM>(&s), 0);
 }

@@ -6,14 +6,9 @@
 
 #include "down/DownGlobals.h"
 #include "down/DownLog.h"
+#include "down/curl/HttpsSize.h"
 #include "down/net/FileSize.h"
 #include "down/net/Url.h"
-
-static HttpsSizeProbe g_httpsProbe = nullptr;
-
-void SetHttpsSizeProbe(HttpsSizeProbe probe) {
-  __atomic_store_n(&g_httpsProbe, probe, __ATOMIC_RELEASE);
-}
 
 static long long LineSize(const std::string& line, long long total, int* stop) {
   if (line.size() >= 2048) return total - 1;  // does not fit the line buffer: a failed probe
@@ -22,11 +17,9 @@ static long long LineSize(const std::string& line, long long total, int* stop) {
       return total + GetHttpFileSize(line.c_str(), stop);
     case 2:
       return total + GetFtpFileSize(line.c_str(), stop);
-    case 3: {
-      HttpsSizeProbe probe = __atomic_load_n(&g_httpsProbe, __ATOMIC_ACQUIRE);
-      double size = probe ? probe(line.c_str()) : -1.0;
-      return static_cast<long long>(static_cast<double>(total) + size);
-    }
+    case 3:
+      return static_cast<long long>(static_cast<double>(total) +
+                                    GetHttpsFileSize(line.c_str(), stop));
     default:
       WriteLog("JudgeProtocol null\n");
       return total;

@@ -2,13 +2,8 @@
 #pragma once
 
 // Sums the sizes of the CRLF-separated URLs (the engine passes one at a time): http through
-// the socket client's size probe, ftp (always -1) likewise, https through the probe that the
-// libcurl half registers (-1 while none is registered); another scheme logs
+// the socket client's size probe, ftp (always -1) likewise, https through libcurl's HEAD probe;
+// another scheme logs
 // "JudgeProtocol null\n" and adds nothing. A line of 2048 characters or more counts as a
 // failed probe (-1). -1 at once when Winsock did not start. The stop flag goes to the probes.
 long long GetRemoteSize(const char* urls, int* stop);
-
-// The https size probe (a HEAD through libcurl; -1.0 on failure). The socket half of the
-// engine does not link libcurl, so the libcurl half hands its probe in at start-up.
-typedef double (*HttpsSizeProbe)(const char* url);
-void SetHttpsSizeProbe(HttpsSizeProbe probe);

@@ -112,14 +112,14 @@ bool ReadLogBytes(HANDLE file, std::string* bytes) {
 bool RangesFit(const std::vector<DownSegment*>& ranges, long long remoteSize, long long fileSize) {
   long long next = 0;
   for (const DownSegment* r : ranges) {
-    bool complete = r->llDone == r->llLength;
+    bool complete = r->Complete();
     if (r->llStart != next || r->llLength < 0 || r->llDone < 0 || r->llDone > r->llLength) {
       return false;
     }
     if (r->nActive == 0 && !complete) return false;
     if (r->llDone > 0 && r->llStart + r->llDone > fileSize) return false;
     // Only a range that still has bytes to fetch needs a mirror it can be fetched from.
-    if (!complete && ((r->nProtocol != 1 && r->nProtocol != 2) || r->nPort < 0 ||
+    if (!complete && (!r->Transfers() || r->nPort < 0 ||
                       r->nPort > 65535 || r->nReadSize <= 0 || r->nReadSize > (16 << 20))) {
       return false;
     }

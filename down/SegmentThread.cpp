@@ -21,8 +21,6 @@ bool Stopped(const DownSegment* r) {
   return ReadStopFlag(r->pObjStop) != 0 || ReadStopFlag(r->pTakeover) != 0;
 }
 
-long long Done(const DownSegment* r) { return __atomic_load_n(&r->llDone, __ATOMIC_ACQUIRE); }
-
 // Waits out the range's start delay, in short steps so that a stop or takeover ends it early.
 void WaitStartDelay(const DownSegment* r) {
   if (r->nStartDelay == 0) return;
@@ -38,16 +36,18 @@ int Connect(DownSegment* r, int attempts, SOCKET* sock) {
   return ConnWithTime(sock, 8, attempts, r->szHost, r->nPort, r->pObjStop, r->pTakeover);
 }
 
-// Each received piece goes into the download's shared byte count.
-int CountRangeBytes(int nBytes, void* range) {
-  DownSegment* r = static_cast<DownSegment*>(range);
-  return r->pfnOnBytes ? r->pfnOnBytes(nBytes, r->pProgress) : nBytes;
-}
+// The resume log records a range's progress at most this often (and when its thread ends):
+// a record per chunk took the process-wide log lock and two file calls hundreds of times a
+// second per range. A crash loses at most this much progress, which the next call fetches again.
+const ULONGLONG kLogPeriodMs = 500;
 
 // Writes the bytes at the range's next offset and waits for the write; then counts them as
-// done and records that in the log. False when fewer bytes were written.
-bool WriteChunk(DownSegment* r, HANDLE written, const char* data, int n) {
-  long long offset = r->llStart + Done(r);
+// done (in the range and in the download's shared count) and, once per log period (*logged is
+// the tick of the last record), records that in the log. False when fewer bytes were written.
+// A byte counts once, when it is on disk: bytes received again after a failed write never
+// count twice.
+bool WriteChunk(DownSegment* r, HANDLE written, const char* data, int n, ULONGLONG* logged) {
+  long long offset = r->llStart + r->Done();
   OVERLAPPED ov = {};
   ov.Offset = static_cast<DWORD>(offset);
   ov.OffsetHigh = static_cast<DWORD>(offset >> 32);
@@ -60,8 +60,13 @@ bool WriteChunk(DownSegment* r, HANDLE written, const char* data, int n) {
   if (!GetOverlappedResult(r->hFile, &ov, &count, TRUE) || count != static_cast<DWORD>(n)) {
     return false;
   }
-  __atomic_store_n(&r->llDone, Done(r) + n, __ATOMIC_RELEASE);
-  updatelog(r);  // a range without a log record is left alone there
+  __atomic_store_n(&r->llDone, r->Done() + n, __ATOMIC_RELEASE);
+  if (r->pfnOnBytes) r->pfnOnBytes(n, r->pProgress);
+  ULONGLONG now = GetTickCount64();
+  if (now - *logged >= kLogPeriodMs) {
+    updatelog(r);  // a range without a log record is left alone there
+    *logged = now;
+  }
   return true;
 }
 
@@ -71,7 +76,7 @@ bool AnswersTheRange(const DownSegment* r, const char* head, int n) {
   if (ResponseStatus(head, n) != 206) return false;
   std::string range;
   if (!ResponseHeader(head, n, "Content-Range: ", 128, &range)) return false;
-  long long first = r->llStart + Done(r);
+  long long first = r->llStart + r->Done();
   long long last = r->llStart + r->llLength - 1;
   std::string want = "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/";
   if (range.compare(0, want.size(), want) != 0) return false;
@@ -84,7 +89,8 @@ bool AnswersTheRange(const DownSegment* r, const char* head, int n) {
 int RequestRange(DownSegment* r, SOCKET* sock, char* head, int* bodyStart) {
   int n = 0;
   for (int request = 0;; ++request) {
-    SendGetRequest(*sock, r->szHost, r->szUrlPath, r->llStart + Done(r), r->llLength - Done(r));
+    long long done = r->Done();
+    SendGetRequest(*sock, r->szHost, r->szUrlPath, r->llStart + done, r->llLength - done);
     n = recv(*sock, head, 512, 0);
     if (n <= 0 || !ResponseIsHttp(head, n)) break;
     int status = ResponseStatus(head, n);
@@ -126,7 +132,7 @@ int RequestRange(DownSegment* r, SOCKET* sock, char* head, int* bodyStart) {
 // complete. False when the thread ends here with *result.
 bool BeginRange(DownSegment* r, int attempts, SOCKET* sock, unsigned* result) {
   WaitStartDelay(r);
-  if (Done(r) == r->llLength) {
+  if (r->Complete()) {
     r->nActive = 0;
     *result = 0;
     return false;
@@ -153,41 +159,39 @@ unsigned __stdcall HttpSegmentThread(void* arg) {
 
   HANDLE written = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   bool writing = written != nullptr;
+  ULONGLONG logged = GetTickCount64();
   // Body bytes that came with the head: counted like any others, never past the range.
   long long early = headLength - bodyStart;
-  if (early > r->llLength - Done(r)) early = r->llLength - Done(r);
+  if (early > r->llLength - r->Done()) early = r->llLength - r->Done();
   if (writing && early > 0) {
     WriteLog("head has data");
-    CountRangeBytes(static_cast<int>(early), r);
-    if (!WriteChunk(r, written, head + bodyStart, static_cast<int>(early))) {
+    if (!WriteChunk(r, written, head + bodyStart, static_cast<int>(early), &logged)) {
       WriteLog("http write fail");
       writing = false;
     }
   }
 
   std::vector<char> buffer(writing ? r->nReadSize : 0);
-  long long loopStartDone = Done(r);
+  long long loopStartDone = r->Done();
   ULONGLONG loopStart = GetTickCount64();
-  while (writing && !Stopped(r) && Done(r) < r->llLength) {
-    long long left = r->llLength - Done(r);
+  while (writing && !Stopped(r) && r->Done() < r->llLength) {
+    long long left = r->llLength - r->Done();
     int want = left < r->nReadSize ? static_cast<int>(left) : r->nReadSize;
-    int got = RecvWithTime(sock, buffer.data(), want, 0, 8, r->pObjStop, r->pTakeover,
-                           CountRangeBytes, nullptr, r);
+    int got = RecvWithTime(sock, buffer.data(), want, 0, 8, r->pObjStop, r->pTakeover, nullptr,
+                           nullptr, r);
     if (got <= 0) break;
     // This request's average rate, comparable with a finished range's average.
     ULONGLONG elapsed = GetTickCount64() - loopStart;
-    r->SetSpeed(static_cast<double>(Done(r) + got - loopStartDone) /
+    r->SetSpeed(static_cast<double>(r->Done() + got - loopStartDone) /
                 static_cast<double>(elapsed ? elapsed : 1));
-    if (!WriteChunk(r, written, buffer.data(), got)) {
+    if (!WriteChunk(r, written, buffer.data(), got, &logged)) {
       WriteLog("http write fail");
       break;
     }
   }
   if (written) CloseHandle(written);
-  if (Done(r) == r->llLength) {
-    r->nActive = 0;
-    updatelog(r);
-  }
+  if (r->Complete()) r->nActive = 0;
+  updatelog(r);  // what the thread wrote since the last record
   closesocket(sock);
   return static_cast<unsigned>(r->nActive);
 }
@@ -200,9 +204,4 @@ unsigned __stdcall FtpSegmentThread(void* arg) {
   WriteLog("ftp cmd fail");
   closesocket(sock);
   return static_cast<unsigned>(r->nActive);
-}
-
-unsigned __stdcall IdleSegmentThread(void* doneEvent) {
-  WaitForSingleObject(*static_cast<HANDLE*>(doneEvent), INFINITE);
-  return 0;
 }

@@ -22,9 +22,7 @@ int FindSlowSegment(DownSegment* finished, const std::vector<DownSegment*>& rang
     DownSegment* r = ranges[i];
     double speed = r->GetSpeed();
     WriteLog("sp id: %d, sp: %.2f", static_cast<int>(i), speed);
-    long long done = __atomic_load_n(&r->llDone, __ATOMIC_ACQUIRE);
-    bool transfers = r->nProtocol == 1 || r->nProtocol == 2;
-    if (transfers && done + 20480 < r->llLength && speed < threshold) {
+    if (r->Transfers() && r->Done() + 20480 < r->llLength && speed < threshold) {
       candidates.push_back(static_cast<int>(i));
     }
   }

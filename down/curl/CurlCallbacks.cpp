@@ -41,13 +41,21 @@ size_t CurlWriteCallback(char* data, size_t size, size_t count, void* user) {
   if (!task->fp) {
     task->fp = fopen(task->pszTempPath, "ab+");
     if (!task->fp) return static_cast<size_t>(-1);
+    _fseeki64(task->fp, 0, SEEK_END);  // so that the position tells the file's length
+  }
+  // Never past the remote size: a body longer than announced (or endless) would fill the disk.
+  long long length = _ftelli64(task->fp);
+  long long room = static_cast<long long>(task->dRemoteSize) - length;
+  unsigned long long bytes = static_cast<unsigned long long>(size) * count;
+  if (length < 0 || room < 0 || bytes > static_cast<unsigned long long>(room)) {
+    return static_cast<size_t>(-1);
   }
   return fwrite(data, size, count, task->fp) == count ? count : static_cast<size_t>(-1);
 }
 
 void SendCurlProgress(CurlTask* task) {
   if (task->hWnd) {
-    SendMessageW(task->hWnd, WM_DOWN_PROGRESS, reinterpret_cast<WPARAM>(task), 999);
+    SendDownProgress(task->hWnd, reinterpret_cast<WPARAM>(task), 999);
   }
 }
 

@@ -14,12 +14,6 @@
 
 namespace {
 
-// libcurl's receive buffer (its maximum): fewer, larger reads, each of which costs a round trip
-// to the wine server under Wine.
-const long kReceiveBufferBytes = CURL_MAX_READ_SIZE;
-// Below 1 byte per second for this long the transfer is given up.
-const DWORD kLowSpeedMs = 10000;
-
 bool TruncateFile(const char* path) {
   HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -31,6 +25,11 @@ bool TruncateFile(const char* path) {
 CURLcode Transfer(CurlTask* task, long long resumeFrom) {
   task->llResumeFrom = resumeFrom;
   task->llCurrent = resumeFrom;
+  // The first speed sample measures from here, not from the system's start.
+  task->dwLastSpeedTick = GetTickCount();
+  task->llLastSpeedBytes = resumeFrom;
+  // The window learns of the transfer at once; the next samples follow the sample period.
+  SendCurlProgress(task);
   CURL* handle = OpenSecureHandle(task->szRequestUrl, SslCtxFunction);
   if (!handle) return CURLE_FAILED_INIT;
   curl_easy_setopt(handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(resumeFrom));
@@ -41,11 +40,14 @@ CURLcode Transfer(CurlTask* task, long long resumeFrom) {
   curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, CurlProgressCallback);
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, task);
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  DWORD lowSpeedSeconds = DownScaledMs(kLowSpeedMs) / 1000;
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
-                   static_cast<long>(lowSpeedSeconds ? lowSpeedSeconds : 1));
-  curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+  // Libcurl allocates the whole receive buffer per transfer, and a list runs hundreds of
+  // transfers at once in a 32-bit process: its maximum (10 MiB) would exhaust the address space.
+  curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, static_cast<long>(GetDownReceiveBufferBytes()));
+  // A body announced longer than the file is refused before a byte is written; the write
+  // callback stops one that runs past the file's end (a range answer too long, a body that
+  // announces no length or never ends).
+  curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE,
+                   static_cast<curl_off_t>(task->dRemoteSize));
 
   CURLcode rc = curl_easy_perform(handle);
   if (rc != CURLE_OK) {
@@ -74,7 +76,7 @@ long long GetLocalFileLength(const char* path) {
 
 unsigned __stdcall CurlDownThread(void* param) {
   CurlTask* task = static_cast<CurlTask*>(param);
-  task->dRemoteSize = QueryRemoteSize(task->szRequestUrl);
+  task->dRemoteSize = QueryRemoteSize(task->szRequestUrl, task->pStop);
   if (task->dRemoteSize == -1.0) {
     printf("%s, get remote file length error\n", task->pszTempPath);
     return 0;

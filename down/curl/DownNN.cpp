@@ -4,6 +4,7 @@
 #include <process.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,7 +13,6 @@
 #include "down/DownGlobals.h"
 #include "down/DownLog.h"
 #include "down/RemoteSize.h"
-#include "down/TargetDir.h"
 #include "down/curl/CurlDownThread.h"
 #include "down/net/Url.h"
 #include "helpers/FileHelpers.h"
@@ -27,11 +27,28 @@ const int kUrlProtocolHttps = 3;
 // all transferred at once in a 32-bit process: the linker's default of 2 MB would exhaust it.
 const unsigned kTransferStackBytes = 256 * 1024;
 
-// A name that is a file of the folder and nothing else: no parent or other folder, no drive or
-// stream, not empty.
-bool IsPlainFileName(const char* name) {
-  if (!*name || strstr(name, "..") || strchr(name, '\\') || strchr(name, ':')) return false;
-  return strcmp(name, ".") != 0;
+// CON, NUL, COM1 and the like open devices whatever extension they are given.
+bool IsDeviceName(const std::string& name) {
+  std::string base = name.substr(0, name.find('.'));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (char& c : base) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+  for (const char* device : kDevices) {
+    if (base == device) return true;
+  }
+  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+         base[3] >= '1' && base[3] <= '9';
+}
+
+// A name Windows stores as a file of the folder and nothing else: no parent or other folder,
+// no drive or stream, no character Windows refuses in a name, no trailing dot or space (Windows
+// would drop it and write another file), no device.
+bool IsPlainFileName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || strchr("<>:\"/\\|?*", c)) return false;
+  }
+  return name.back() != '.' && name.back() != ' ' && !IsDeviceName(name);
 }
 
 int TransferType(const char* name, int started) {
@@ -68,33 +85,28 @@ bool FinalFileIsWhole(const DownFileEntry& entry) {
 
 int CDownNN::Down(char* szUrl, char* szPath, HWND hWnd, int nId, int) {
   m_progress.nId = nId;
-  int result = 0;
-  bool listOk = true;
-  if (!szUrl || !szPath) {
-    WriteLog("input null\n");
-  } else if (!*szPath) {
-    WriteLog("input szPath error\n");
-  } else {
-    size_t n = strlen(szPath);
-    if (szPath[n - 1] != '\\' && szPath[n - 1] != '/') strcat(szPath, "\\");  // fits: 260 bytes
-    if (!JudgeDir(szPath)) {
-      WriteLog("JudgeDir error\n");
-    } else if (!strstr(szUrl, "\r\n")) {
-      WriteLog("no find \\r\\n\n");
-    } else {
-      const char* rest = szUrl;
-      for (const char* end; listOk && (end = strstr(rest, "\r\n")); rest = end + 2) {
-        listOk = AddLine(rest, end - rest, szPath);
-      }
-      if (listOk && strchr(rest, '/')) listOk = AddLine(rest, strlen(rest), szPath);
-      if (ReadStopFlag(&m_nStop)) m_vecEntries.clear();
-      result = DownFiles(hWnd);
-      // The files before a bad line are fetched, but the list as a whole is not complete.
-      if (!listOk) result = 0;
-    }
-  }
+  int result = CheckDownArguments(szUrl, szPath) ? DownList(szUrl, szPath, hWnd) : 0;
   SetEvent(m_hDoneEvent);
   return result;
+}
+
+int CDownNN::DownList(const char* szUrl, const char* folder, HWND hWnd) {
+  if (!strstr(szUrl, "\r\n")) {
+    WriteLog("no find \\r\\n\n");
+    return 0;
+  }
+  bool listOk = true;
+  // A stop ends the listing too: no further line is probed.
+  auto listing = [&] { return listOk && !ReadStopFlag(&m_nStop); };
+  const char* rest = szUrl;
+  for (const char* end; listing() && (end = strstr(rest, "\r\n")); rest = end + 2) {
+    listOk = AddLine(rest, end - rest, folder);
+  }
+  if (listing() && strchr(rest, '/')) listOk = AddLine(rest, strlen(rest), folder);
+  if (ReadStopFlag(&m_nStop)) m_vecEntries.clear();
+  int result = DownFiles(hWnd);
+  // The files before a bad line are fetched, but the list as a whole is not complete.
+  return listOk ? result : 0;
 }
 
 bool CDownNN::AddLine(const char* text, size_t length, const char* folder) {
@@ -114,7 +126,7 @@ bool CDownNN::AddLine(const char* text, size_t length, const char* folder) {
   for (const DownFileEntry& other : m_vecEntries) {
     if (lstrcmpiA(other.szName, name.c_str()) == 0) unique = false;
   }
-  if (!fits || !unique || !IsPlainFileName(name.c_str())) {
+  if (!fits || !unique || !IsPlainFileName(name)) {
     WriteLog("input szUrl error\n");
     return false;
   }

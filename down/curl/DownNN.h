@@ -17,6 +17,8 @@ class CDownNN : public CDownBase {
   int DownFiles(HWND hWnd);
 
  private:
+  // Lists the CRLF-separated lines (stopping at a bad one or a stop) and downloads them.
+  int DownList(const char* szUrl, const char* folder, HWND hWnd);
   // Checks and measures one URL line and appends its entry; false (logged) for a bad line.
   bool AddLine(const char* line, size_t length, const char* folder);
   // Starts the transfer of one entry; false when its temporary file cannot be created.

@@ -8,18 +8,11 @@
 #include "down/DownList.h"
 #include "down/DownLog.h"
 #include "down/curl/CurlGlobal.h"
-#include "down/RemoteSize.h"
 #include "down/curl/DownNN.h"
-#include "down/curl/HttpsSize.h"
 
 namespace {
 
 const int kStoppedResult = -199;
-
-// The socket half of the engine measures https URLs through the libcurl probe.
-struct HttpsProbeRegistration {
-  HttpsProbeRegistration() { SetHttpsSizeProbe(GetHttpsFileSize); }
-} g_httpsProbeRegistration;
 
 }  // namespace
 

@@ -11,12 +11,16 @@ namespace {
 
 const long kHttpOk = 200;
 
-double ProbeHttpsSize(const char* url, curl_ssl_ctx_callback sslCtxFunction, bool printFailure) {
+double ProbeHttpsSize(const char* url, curl_ssl_ctx_callback sslCtxFunction, bool printFailure,
+                      int* stop) {
   if (!EnsureCurlGlobal()) return -1.0;
   CURL* handle = OpenSecureHandle(url, sslCtxFunction);
   if (!handle) return -1.0;
   curl_easy_setopt(handle, CURLOPT_HEADER, 0L);
   curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, StopFlagCallback);
+  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, stop);
   double size = -1.0;
   CURLcode rc = curl_easy_perform(handle);
   if (rc == CURLE_OK) {
@@ -35,11 +39,11 @@ double ProbeHttpsSize(const char* url, curl_ssl_ctx_callback sslCtxFunction, boo
 
 }  // namespace
 
-double GetHttpsFileSize(const char* url) {
-  return ProbeHttpsSize(url, SslCtxFunctionQuiet, false);
+double GetHttpsFileSize(const char* url, int* stop) {
+  return ProbeHttpsSize(url, SslCtxFunctionQuiet, false, stop);
 }
 
-double QueryRemoteSize(const char* url) {
+double QueryRemoteSize(const char* url, int* stop) {
   // Without a handle nothing was measured: a size of 0 would let an empty file pass as whole.
-  return ProbeHttpsSize(url, SslCtxFunction, true);
+  return ProbeHttpsSize(url, SslCtxFunction, true, stop);
 }

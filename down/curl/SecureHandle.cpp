@@ -1,5 +1,15 @@
-// Options shared by the size probes and the file transfers: verified HTTPS and nothing else.
+// Options shared by the size probes and the file transfers: verified HTTPS, bounded in time.
 #include "down/curl/SecureHandle.h"
+
+#include "down/DownGlobals.h"
+
+namespace {
+
+const DWORD kConnectTimeoutMs = 15000;
+// Below 1 byte per second for this long a request is given up.
+const DWORD kLowSpeedMs = 10000;
+
+}  // namespace
 
 CURL* OpenSecureHandle(const char* url, curl_ssl_ctx_callback sslCtxFunction) {
   CURL* handle = curl_easy_init();
@@ -15,5 +25,15 @@ CURL* OpenSecureHandle(const char* url, curl_ssl_ctx_callback sslCtxFunction) {
   curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, sslCtxFunction);
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(DownScaledMs(kConnectTimeoutMs)));
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  DWORD lowSpeedSeconds = DownScaledMs(kLowSpeedMs) / 1000;
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
+                   static_cast<long>(lowSpeedSeconds ? lowSpeedSeconds : 1));
   return handle;
+}
+
+int StopFlagCallback(void* stopFlag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return stopFlag && ReadStopFlag(static_cast<int*>(stopFlag)) ? 1 : 0;
 }

@@ -37,12 +37,7 @@ bool HostAddress(const char* host, bool bounded, in_addr* out) {
     out->s_addr = inet_addr(host);
     return true;
   }
-  hostent* entry = bounded ? ResolveHost(host) : gethostbyname(host);
-  if (!entry || entry->h_addrtype != AF_INET || !entry->h_addr_list || !entry->h_addr_list[0]) {
-    return false;
-  }
-  memcpy(out, entry->h_addr_list[0], sizeof *out);
-  return true;
+  return bounded ? ResolveHost(host, out) : LookUpHost(host, out);
 }
 
 bool SetBlocking(SOCKET s, bool blocking) {

@@ -45,7 +45,8 @@ int HttpDownToBuffer(const wchar_t* url, char* buffer, int* length, int capacity
 
   int stop = 0;
   long long expected = GetHttpFileSize(narrowUrl.c_str(), &stop);
-  if (expected < 0 || expected > capacity) return 0;
+  // The body and its terminating zero must fit: the caller reads the buffer as text.
+  if (expected < 0 || expected >= capacity) return 0;
 
   SOCKET sock = INVALID_SOCKET;
   char head[1024 + 512];
@@ -88,6 +89,7 @@ int HttpDownToBuffer(const wchar_t* url, char* buffer, int* length, int capacity
   if (got == want) {
     *length = want;
     memcpy(buffer, body.data(), want);
+    buffer[want] = '\0';
   }
   closesocket(sock);
   return 1;

@@ -4,9 +4,10 @@
 #include <windows.h>
 
 // Fetches a small http file into the caller's buffer of `capacity` bytes. Only when the whole
-// body arrived are its bytes copied (no terminator) and its length stored. 1 when a 2xx
-// answer's head was read to its end (also when the body then fell short); 0 on every earlier
-// failure, for a non-http URL and for a probed size that does not fit the buffer.
+// body arrived are its bytes copied, followed by a terminating zero, and its length stored.
+// 1 when a 2xx answer's head was read to its end (also when the body then fell short); 0 on
+// every earlier failure, for a non-http URL and for a probed size that leaves no room for the
+// terminator (capacity - 1 bytes at most).
 int HttpDownToBuffer(const wchar_t* url, char* buffer, int* length, int capacity);
 
 // Sends one POST (isGet 0: body and extraHeader, the header text ending its own lines) or one

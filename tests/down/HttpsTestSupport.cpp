@@ -1,7 +1,6 @@
 // Support of the HTTPS download tests.
 #include "HttpsTestSupport.h"
 
-#include <sstream>
 
 #include "DownTestSupport.h"
 #include "down/DownApi.h"
@@ -17,22 +16,6 @@ std::string HttpsUrl(int port, const std::string& path) {
 int MirrorPort() { return EnvPort("RV_MIRROR_PORTS", 0); }
 int ThrottledPort() { return EnvPort("RV_MIRROR_THROTTLED_PORT"); }
 int FaultPort() { return EnvPort("RV_FAULT_PORT"); }
-
-std::string CrlfList(const std::vector<std::string>& urls) {
-  std::string list;
-  for (const std::string& url : urls) list += url + "\r\n";
-  return list;
-}
-
-std::vector<std::string> AccessLogLines(const std::string& path) {
-  std::istringstream log(rvtest::ReadFileBytes(rvtest::WinPath(Env("RV_NGINX_ACCESS_LOG"))));
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(log, line)) {
-    if (line.find(" /" + path + " ") != std::string::npos) lines.push_back(line);
-  }
-  return lines;
-}
 
 ::testing::AssertionResult SameBytes(const std::string& expected, const std::string& actual) {
   if (expected == actual) return ::testing::AssertionSuccess();

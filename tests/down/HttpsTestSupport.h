@@ -17,10 +17,6 @@ std::string HttpsUrl(int port, const std::string& path);
 int MirrorPort();
 int ThrottledPort();
 int FaultPort();
-// The URLs joined, each followed by CR LF.
-std::string CrlfList(const std::vector<std::string>& urls);
-// The nginx access log's lines ("status bytes range request") whose request names the path.
-std::vector<std::string> AccessLogLines(const std::string& path);
 
 // Equal byte strings; on a difference the message gives sizes and the first differing offset
 // instead of the bytes.

@@ -9,13 +9,14 @@
 #include <sstream>
 
 #include "DownTestSupport.h"
+#include "down/CurlTask.h"
 #include "down/DownSegment.h"
 #include "down/ResumeLog.h"
 #include "test_paths.h"
 
 namespace downtest {
 
-ProgressWindow::ProgressWindow() {
+ProgressWindow::ProgressWindow(Sender sender) : sender_(sender) {
   ready_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   thread_ = CreateThread(nullptr, 0, Pump, this, 0, nullptr);
   WaitForSingleObject(ready_, 10000);
@@ -58,7 +59,13 @@ DWORD WINAPI ProgressWindow::Pump(void* arg) {
 LRESULT CALLBACK ProgressWindow::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   ProgressWindow* self = reinterpret_cast<ProgressWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (msg == WM_DOWN_PROGRESS && self) {
-    ProgressMessage m{lParam, *reinterpret_cast<const DownProgress*>(wParam)};
+    ProgressMessage m{lParam, DownProgress(), TransferSample()};
+    if (self->sender_ == kSegmented) {
+      m.progress = *reinterpret_cast<const DownProgress*>(wParam);
+    } else {
+      const CurlTask* task = reinterpret_cast<const CurlTask*>(wParam);
+      m.transfer = {task->nType, task->pszTempPath, task->llCurrent, task->dSpeed};
+    }
     std::lock_guard<std::mutex> lock(self->mutex_);
     if (self->callback_) self->callback_(m, self->user_);
     self->messages_.push_back(m);
@@ -141,6 +148,14 @@ std::vector<MirrorRequest> MirrorRequests() {
     requests.push_back(r);
   }
   return requests;
+}
+
+std::vector<MirrorRequest> MirrorRequestsFor(const std::string& name) {
+  std::vector<MirrorRequest> named;
+  for (const MirrorRequest& r : MirrorRequests()) {
+    if (r.request.find(" /" + name + " ") != std::string::npos) named.push_back(r);
+  }
+  return named;
 }
 
 std::vector<LoggedRange> ReadResumeLog(const std::wstring& logPath) {

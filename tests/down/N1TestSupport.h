@@ -1,5 +1,5 @@
-// Support of the segmented download's tests: a progress window pumped by its own thread, file
-// digests, mirror lists, nginx's access log and resume logs read back.
+// Support of the download tests (segmented and HTTPS): a progress window pumped by its own
+// thread, file digests, mirror lists, nginx's access log and resume logs read back.
 #pragma once
 #include <winsock2.h>
 #include <windows.h>
@@ -12,16 +12,28 @@
 
 namespace downtest {
 
-// One WM_DOWN_PROGRESS as received: its lParam and a copy of the record behind wParam.
+// What a receiver reads from a CurlTask (NN_Down_nn's samples).
+struct TransferSample {
+  int nType;
+  std::string tempPath;
+  long long llCurrent;
+  double dSpeed;
+};
+
+// One WM_DOWN_PROGRESS as received: its lParam and a copy of the record behind wParam, which
+// is a DownProgress from NN_Down_n1 (progress) or a CurlTask from NN_Down_nn (transfer); the
+// window is told which it receives.
 struct ProgressMessage {
   LPARAM lParam;
   DownProgress progress;
+  TransferSample transfer;
 };
 
 // A window on a thread of its own that records every WM_DOWN_PROGRESS sent to it.
 class ProgressWindow {
  public:
-  ProgressWindow();
+  enum Sender { kSegmented, kTransfers };
+  explicit ProgressWindow(Sender sender = kSegmented);
   ~ProgressWindow();
   HWND hwnd() const { return hwnd_; }
   std::vector<ProgressMessage> Messages();
@@ -31,6 +43,7 @@ class ProgressWindow {
  private:
   static DWORD WINAPI Pump(void* self);
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  Sender sender_;
   HANDLE thread_ = nullptr;
   HANDLE ready_ = nullptr;
   HWND hwnd_ = nullptr;
@@ -62,6 +75,8 @@ struct MirrorRequest {
   long long last() const;
 };
 std::vector<MirrorRequest> MirrorRequests();
+// The requests of nginx's log that name exactly this file (at the root of www/).
+std::vector<MirrorRequest> MirrorRequestsFor(const std::string& name);
 
 // Byte ranges of a resume log as a test reads them back (the log must not be open).
 struct LoggedRange {

@@ -1,18 +1,25 @@
 // Benchmark program of bench.https (run by bench_https.py): NN_Down_nn or a minimal libcurl loop
 // of the same build, on one large file or on many files at once, from local nginx over HTTPS.
-// Prints "BENCH <contender> <seconds> <bytes>".
+// Prints "BENCH <contender> <seconds> <bytes>", and for NN_Down_nn "MEMORY <private> <working>":
+// the largest private (committed) memory of the process seen during the call, sampled every
+// 20 ms from its own counters (Wine takes them from the process's anonymous resident and
+// swapped memory), and its peak working set (the resident high-water mark).
 #include <winsock2.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <psapi.h>
+
 #include <curl/curl.h>
 
 #include "DownTestSupport.h"
 #include "down/DownApi.h"
+#include "down/DownGlobals.h"
 #include "helpers/StringConv.h"
 #include "test_paths.h"
 
@@ -66,21 +73,36 @@ void Report(const char* name, const Stopwatch& watch, const std::string& folder)
   fflush(stdout);
 }
 
+// The process's private memory now, and its peak working set.
+PROCESS_MEMORY_COUNTERS_EX Memory() {
+  PROCESS_MEMORY_COUNTERS_EX memory = {};
+  memory.cb = sizeof memory;
+  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory),
+                       sizeof memory);
+  return memory;
+}
+
 // Removes a contender's output so the next one starts on an equally empty disk.
 void Clear(const std::string& folder) { rvtest::FreshDir(folder); }
 
 }  // namespace
 
-// One contender per run, named by the argument: nn_one, loop_one, nn_many or loop_many.
+// One contender per run, named by the argument: nn_one, loop_one, nn_many, loop_many or
+// nn_list (RV_BENCH_LIST files named l<i>.bin); RV_BENCH_BUFFER sets the engine's receive buffer.
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
   const std::string contender = argv[1];
   curl_global_init(CURL_GLOBAL_ALL);
   std::string caFile = WStringToString(rvtest::WinPath(Env("RV_BENCH_CA")));
   int files = atoi(Env("RV_BENCH_FILES").c_str());
+  int buffer = atoi(Env("RV_BENCH_BUFFER").c_str());
+  if (buffer > 0) SetDownReceiveBufferBytes(buffer);
   std::vector<std::string> names;
   if (contender.find("_one") != std::string::npos) {
     names.push_back("big.bin");
+  } else if (contender == "nn_list") {
+    int listed = atoi(Env("RV_BENCH_LIST").c_str());
+    for (int i = 0; i < listed; ++i) names.push_back("l" + std::to_string(i) + ".bin");
   } else {
     for (int i = 0; i < files; ++i) names.push_back("m" + std::to_string(i) + ".bin");
   }
@@ -91,7 +113,19 @@ int main(int argc, char** argv) {
   if (contender.compare(0, 3, "nn_") == 0) {
     std::string list;
     for (const std::string& name : names) list += Url(name) + "\r\n";
+    std::atomic<bool> running{true};
+    SIZE_T peakPrivate = 0;
+    std::thread sampler([&] {
+      for (; running; Sleep(20)) {
+        SIZE_T now = Memory().PagefileUsage;  // Wine fills this one, not PrivateUsage
+        if (now > peakPrivate) peakPrivate = now;
+      }
+    });
     ok = NN_Down_nn(list.c_str(), out.c_str(), nullptr, 1, 500) == 1;
+    running = false;
+    sampler.join();
+    printf("MEMORY %llu %llu\n", static_cast<unsigned long long>(peakPrivate),
+           static_cast<unsigned long long>(Memory().PeakWorkingSetSize));
   } else {
     // As a program without the engine would: one thread and one easy handle per file.
     std::vector<std::thread> threads;

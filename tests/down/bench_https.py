@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""Launcher of bench.https, inside launch.py (nginx over HTTPS with the test CA serves big.bin
-and m0.bin ... m<N-1>.bin): runs the Wine program (NN_Down_nn and a minimal libcurl loop of the
-same build, one contender per run), and native curl on the same files, and prints MB/s side
-by side.
+"""Launcher of bench.https, inside launch.py (nginx over HTTPS with the test CA serves big.bin,
+m0.bin ... m<N-1>.bin and l0.bin ... l<L-1>.bin): runs the Wine program (NN_Down_nn and a
+minimal libcurl loop of the same build, one contender per run), and native curl on the same
+files, and prints MB/s side by side. NN_Down_nn fetches the large file with its own receive
+buffer (64 KiB) and with 16 KiB (libcurl's default) and 256 KiB; it also fetches the L files
+in one call, whose peak private memory (sampled during the call) and peak working set are
+printed.
 
 Each contender runs once per round, every other round in reverse order; the best run counts.
 
-usage: bench_https.py CA_PEM FILES ROUNDS SCRATCH -- WINE_RUN BENCH_EXE
+usage: bench_https.py CA_PEM FILES LIST_FILES ROUNDS SCRATCH -- WINE_RUN BENCH_EXE
 """
 import os
 import re
@@ -28,31 +31,48 @@ def folder_bytes(folder):
 
 def main():
     split = sys.argv.index("--")
-    ca, files, rounds, scratch = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+    ca, files, listed = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+    rounds, scratch = int(sys.argv[4]), sys.argv[5]
     wine_cmd = sys.argv[split + 1:]
     www = os.environ["RV_WWW_DIR"]
     port = os.environ["RV_MIRROR_PORTS"].split(",")[0]
     one = os.path.getsize(os.path.join(www, "big.bin"))
     many = sum(os.path.getsize(os.path.join(www, "m%d.bin" % i)) for i in range(files))
+    list_bytes = sum(os.path.getsize(os.path.join(www, "l%d.bin" % i)) for i in range(listed))
 
-    env = dict(os.environ, RV_BENCH_CA=ca, RV_BENCH_FILES=str(files))
+    env = dict(os.environ, RV_BENCH_CA=ca, RV_BENCH_FILES=str(files), RV_BENCH_LIST=str(listed))
     best = {}
+    peak = {}
+    buffers = {"nn16k": 16 << 10, "nn256k": 256 << 10}  # the engine's own: 64 KiB
+
+    def expected_bytes(key):
+        return one if key.endswith("_one") else list_bytes if key.endswith("_list") else many
 
     def note(key, seconds, size):
-        expected = one if key.endswith("_one") else many
-        if size != expected:
-            sys.exit("bench.https: %s wrote %d bytes, expected %d" % (key, size, expected))
+        if size != expected_bytes(key):
+            sys.exit("bench.https: %s wrote %d bytes, expected %d"
+                     % (key, size, expected_bytes(key)))
         best[key] = min(best.get(key, seconds), seconds)
 
     def wine(key, urls):
         os.sync()
-        run = subprocess.run(wine_cmd + [key], env=env, capture_output=True, text=True,
+        contender = key
+        run_env = env
+        for prefix, size in buffers.items():
+            if key.startswith(prefix + "_"):
+                contender = "nn" + key[len(prefix):]
+                run_env = dict(env, RV_BENCH_BUFFER=str(size))
+        run = subprocess.run(wine_cmd + [contender], env=run_env, capture_output=True, text=True,
                              errors="replace")
         m = re.search(r"^BENCH (\w+) ([\d.]+) (\d+)", run.stdout, re.M)
         if run.returncode != 0 or not m:
             sys.stdout.write(run.stdout[-3000:] + run.stderr[-3000:])
             sys.exit("bench.https: the Wine program failed on " + key)
         note(key, float(m.group(2)), int(m.group(3)))
+        mem = re.search(r"^MEMORY (\d+) (\d+)", run.stdout, re.M)
+        if mem:
+            old = peak.get(key, (0, 0))
+            peak[key] = (max(old[0], int(mem.group(1))), max(old[1], int(mem.group(2))))
 
     def native(key, urls):
         out = os.path.join(scratch, key)
@@ -67,14 +87,15 @@ def main():
         note(key, seconds, folder_bytes(out))
         shutil.rmtree(out)
 
-    contenders = [("nn", wine), ("loop", wine), ("curl", native)]
     urls = {"_one": ["big.bin"], "_many": ["m%d.bin" % i for i in range(files)]}
+    runs = [("nn_one", wine), ("nn_many", wine), ("loop_one", wine), ("loop_many", wine),
+            ("curl_one", native), ("curl_many", native), ("nn16k_one", wine),
+            ("nn256k_one", wine), ("nn_list", wine)]
     for r in range(rounds):
         # Every other round in reverse order: no contender always runs first.
-        for name, run in (contenders if r % 2 == 0 else contenders[::-1]):
-            for suffix in ("_one", "_many"):
-                run(name + suffix, urls[suffix])
-    figures = dict((k, (v, one if k.endswith("_one") else many)) for k, v in best.items())
+        for key, run in (runs if r % 2 == 0 else runs[::-1]):
+            run(key, urls.get(key[key.rindex("_"):], []))
+    figures = dict((k, (v, expected_bytes(k))) for k, v in best.items())
 
     rate = dict((k, v[1] / 1e6 / v[0]) for k, v in figures.items())
     print("bench.https: local nginx over HTTPS (TLS with the test CA), best of %d rounds; "
@@ -84,13 +105,24 @@ def main():
               ("%d files of %.0f MiB at once, aggregate" % (files, many / files / 2**20), "_many"))
     for title, suffix in titles:
         print(title)
-        for label, key in (("  NN_Down_nn under Wine", "nn"),
-                           ("  minimal libcurl loop under Wine", "loop"),
-                           ("  native curl", "curl")):
+        rows = [("  NN_Down_nn under Wine", "nn")]
+        if suffix == "_one":
+            rows += [("    with a 16 KiB receive buffer", "nn16k"),
+                     ("    with a 256 KiB receive buffer", "nn256k")]
+        rows += [("  minimal libcurl loop under Wine", "loop"), ("  native curl", "curl")]
+        for label, key in rows:
             k = key + suffix
             print("%-44s %9.2f %9.1f %10.2f %12.3f" % (label, figures[k][0], rate[k],
                                                       rate[k] / rate["loop" + suffix],
                                                       rate[k] / rate["curl" + suffix]))
+    print("%d files of %.0f MiB in one NN_Down_nn call under Wine"
+          % (listed, list_bytes / listed / 2**20))
+    memory = peak.get("nn_list", (0, 0))
+    print("%-44s %9.2f %9.1f   peak private memory %.0f MB, peak working set %.0f MB"
+          % ("  NN_Down_nn under Wine", figures["nn_list"][0], rate["nn_list"],
+             memory[0] / 1e6, memory[1] / 1e6))
+    print("(the engine's receive buffer is 64 KiB; the two rows under its own run the same "
+          "build with another size)")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks the product executable: the engine's four C functions are exported by name at
-ordinals 1 to 4 (objdump -p), and no CA file or folder of the build machine is compiled in (the
+ordinals 1 to 4 (objdump -p), it is large-address-aware (hundreds of transfers at once need the
+address space), and no CA file or folder of the build machine is compiled in (the
 program trusts only its embedded bundle; its strings are searched like `strings -a` does), nor
 any folder of the third-party build (OpenSSL's default certificate file lives there unless the
 build names another).
@@ -18,9 +19,12 @@ CA_PATH = re.compile(r"/etc/(ssl|pki)|/usr/(local/)?(lib/|share/)?(ssl|ca-certif
                      r"ca-certificates\.crt|ca-bundle\.crt|cacert\.pem|curl-ca-bundle")
 
 
-def exports(objdump, exe):
-    text = subprocess.run([objdump, "-p", exe], check=True, capture_output=True,
+def headers(objdump, exe):
+    return subprocess.run([objdump, "-p", exe], check=True, capture_output=True,
                           text=True).stdout
+
+
+def exports(text):
     base = re.search(r"Ordinal Base (\d+)", text)
     if not base or "[Ordinal/Name Pointer] Table" not in text:
         return {}
@@ -47,7 +51,10 @@ def main():
     deps_roots = {os.path.dirname(os.path.dirname(p))
                   for p in (os.path.abspath(deps_prefix), os.path.realpath(deps_prefix))}
     failures = []
-    found = exports(objdump, exe)
+    text = headers(objdump, exe)
+    found = exports(text)
+    if "large address aware" not in text.split("Time/Date", 1)[0]:
+        failures.append("not large-address-aware")
     if found != EXPECTED:
         failures.append("exports %s, expected %s" % (sorted(found.items(), key=lambda x: x[1]),
                                                     sorted(EXPECTED.items(), key=lambda x: x[1])))

@@ -1,6 +1,7 @@
 // Connections with attempts, time-outs and stop flags, host look-ups, and piecewise receives.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <vector>
 
@@ -99,13 +100,69 @@ TEST(ConnectServer, ConnectsRefusesAndHonoursTheStopFlag) {
 }
 
 TEST(ResolveHost, NamesWithinTheLimit) {
-  hostent* entry = ResolveHost("localhost");
-  ASSERT_NE(nullptr, entry);
-  EXPECT_EQ(AF_INET, entry->h_addrtype);
-  EXPECT_EQ(nullptr, ResolveHost(std::string(131, 'a').c_str()));  // longer than the record
+  in_addr address = {};
+  ASSERT_TRUE(ResolveHost("localhost", &address));
+  EXPECT_EQ(inet_addr("127.0.0.1"), address.s_addr);
+  EXPECT_FALSE(ResolveHost(std::string(131, 'a').c_str(), &address));  // longer than the record
+  EXPECT_FALSE(ResolveHost("no-such-host.invalid", &address));
+}
+
+namespace {
+
+// A resolver that answers 127.0.0.1 for any name, after a delay: the system's resolver, slow.
+std::atomic<DWORD> g_lookupDelayMs{0};
+std::atomic<int> g_lookupsStarted{0};
+std::atomic<int> g_lookupsEnded{0};
+
+bool SlowLookup(const char*, in_addr* address) {
+  ++g_lookupsStarted;
+  Sleep(g_lookupDelayMs);
+  address->s_addr = inet_addr("127.0.0.1");
+  ++g_lookupsEnded;
+  return true;
+}
+
+class SlowResolver {
+ public:
+  explicit SlowResolver(DWORD delayMs) {
+    g_lookupDelayMs = delayMs;
+    g_lookupsStarted = g_lookupsEnded = 0;
+    SetHostLookup(SlowLookup);
+  }
+  ~SlowResolver() { SetHostLookup(nullptr); }
+};
+
+}  // namespace
+
+// The answer of the timed look-up is the one used: the system is not asked again (for a name
+// it cannot resolve, here), and a connection follows.
+TEST(ResolveHost, AnswerWithinTheLimitIsUsed) {
+  SlowResolver slow(1000);
+  in_addr address = {};
+  EXPECT_TRUE(ResolveHost("mirror.slow.invalid", &address));
+  EXPECT_EQ(inet_addr("127.0.0.1"), address.s_addr);
+  int stop = 0;
+  SOCKET sock = 0;
+  EXPECT_EQ(0, ConnectServer(&sock, "mirror.slow.invalid", EnvPort("RV_FAULT_PORT"), &stop));
+  closesocket(sock);
+  EXPECT_EQ(2, g_lookupsStarted.load());
+}
+
+// A look-up past 2500 ms fails the call at the limit; the look-up is abandoned, not killed: it
+// runs to its end on its own.
+TEST(ResolveHost, LateAnswerIsAbandonedAtTheLimit) {
+  SlowResolver slow(6000);
+  in_addr address = {};
   Stopwatch watch;
-  EXPECT_EQ(nullptr, ResolveHost("no-such-host.invalid"));
-  EXPECT_LT(watch.Ms(), 4000u);  // 2500 ms at most, plus start-up
+  EXPECT_FALSE(ResolveHost("late.slow.invalid", &address));
+  EXPECT_GE(watch.Ms(), 2400u);
+  EXPECT_LT(watch.Ms(), 5500u);
+  int stop = 0;
+  SOCKET sock = 0;
+  EXPECT_EQ(-1, ConnectServer(&sock, "late.slow.invalid", EnvPort("RV_FAULT_PORT"), &stop));
+  EXPECT_EQ(0, g_lookupsEnded.load());
+  for (int i = 0; i < 200 && g_lookupsEnded < 2; ++i) Sleep(50);
+  EXPECT_EQ(2, g_lookupsEnded.load());
 }
 
 namespace {

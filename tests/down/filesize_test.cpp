@@ -97,10 +97,6 @@ TEST_F(FileSize, FtpSizesAreNeverKnown) {
   EXPECT_EQ(1, log.Count("Ftp ConnWithTime error\n"));
 }
 
-namespace {
-double FixedHttpsSize(const char* url) { return strstr(url, "/big") ? 5000000000.0 : 77.0; }
-}  // namespace
-
 TEST_F(FileSize, RemoteSizeOfALineByItsScheme) {
   LogCapture log;
   int stop = 0;
@@ -117,9 +113,7 @@ TEST_F(FileSize, RemoteSizeOfALineByItsScheme) {
   // Several lines add up, a failed one with its -1.
   EXPECT_EQ(1234 + 1234 - 1, GetRemoteSize((http + "\r\n" + http + "\r\n" + ftp).c_str(), &stop));
 
-  EXPECT_EQ(-1, GetRemoteSize("https://h/a", &stop));  // no https probe registered
-  SetHttpsSizeProbe(FixedHttpsSize);
-  EXPECT_EQ(77, GetRemoteSize("https://h/a\r\n", &stop));
-  EXPECT_EQ(5000000000LL + 1234, GetRemoteSize(("https://h/big\r\n" + http).c_str(), &stop));
-  SetHttpsSizeProbe(nullptr);
+  // https goes to libcurl's probe: nothing listens there, so it fails.
+  std::string https = "https://127.0.0.1:" + std::to_string(RefusingPort()) + "/a";
+  EXPECT_EQ(-1, GetRemoteSize(https.c_str(), &stop));
 }

@@ -17,8 +17,8 @@ struct Fetched {
   std::string buffer;  // the whole buffer (260 bytes, as the application's)
 };
 
-Fetched Fetch(const std::string& url, int capacity = 260) {
-  Fetched f{-1, -7, std::string(capacity, '\0')};
+Fetched Fetch(const std::string& url, int capacity = 260, char fill = '\0') {
+  Fetched f{-1, -7, std::string(capacity, fill)};
   f.result = HttpDownToBuffer(StringToWString(url).c_str(), &f.buffer[0], &f.length, capacity);
   return f;
 }
@@ -30,6 +30,8 @@ class HttpFetch : public ::testing::Test {
   static void SetUpTestSuite() {
     PutWwwFile("version.dat", "1.0.42\r\n");
     PutWwwFile("big.dat", std::string(300, 'v'));
+    PutWwwFile("v259.dat", std::string(259, 'v'));
+    PutWwwFile("v260.dat", std::string(260, 'v'));
   }
 };
 
@@ -42,16 +44,18 @@ TEST_F(HttpFetch, StoresTheWholeBodyAndItsLength) {
     EXPECT_EQ(8, f.length) << path;
     EXPECT_EQ("1.0.42\r\n" + std::string(252, '\0'), f.buffer) << path;
   }
-  Fetched exact = Fetch(Url("big.dat"), 300);  // a body that fills the buffer exactly
-  EXPECT_EQ(1, exact.result);
-  EXPECT_EQ(300, exact.length);
-  EXPECT_EQ(std::string(300, 'v'), exact.buffer);
+  // The longest body leaves room for the terminator, which the fetch writes itself.
+  Fetched longest = Fetch(Url("v259.dat"), 260, 'x');
+  EXPECT_EQ(1, longest.result);
+  EXPECT_EQ(259, longest.length);
+  EXPECT_EQ(std::string(259, 'v') + '\0', longest.buffer);
 }
 
 TEST_F(HttpFetch, StoresNothingUnlessTheWholeBodyFits) {
   struct Case { const char* path; int result; } cases[] = {
       {"cut=5/version.dat", 1},             // the head arrived whole, the body fell short
       {"big.dat", 0},                       // longer than the 260-byte buffer
+      {"v260.dat", 0},                      // fills it, with no room for the terminator
       {"clen=4294967296/version.dat", 0},   // a length beyond 32 bits
       {"status=404/version.dat", 0},
       {"redirect=5/version.dat", 0},        // the size probe gives up after 5 requests

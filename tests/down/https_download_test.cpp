@@ -8,6 +8,7 @@
 
 #include "DownTestSupport.h"
 #include "HttpsTestSupport.h"
+#include "N1TestSupport.h"
 #include "down/DownApi.h"
 #include "down/RemoteSize.h"
 #include "helpers/StringConv.h"
@@ -75,7 +76,7 @@ TEST_F(HttpsDownload, SeventyFilesAtOnce) {
     bytes.push_back(Serve(name, 40000 + i * 1000));
     urls.push_back(HttpsUrl(MirrorPort(), name));
   }
-  EXPECT_EQ(1, Down(CrlfList(urls)));
+  EXPECT_EQ(1, Down(MirrorList(urls)));
   for (int i = 0; i < 70; ++i) {
     EXPECT_TRUE(SameBytes(bytes[i], Target("many" + std::to_string(i) + ".bin"))) << i;
   }
@@ -123,13 +124,14 @@ TEST_F(HttpsDownload, ResumesTheTemporaryFileOfAnEarlierCall) {
   EXPECT_EQ(1, Down(HttpsUrl(MirrorPort(), "resume.bin") + "\r\n"));
   EXPECT_TRUE(SameBytes(bytes, Target("resume.bin")));
   EXPECT_FALSE(TargetExists("resume.bin.kv!"));
-  std::vector<std::string> gets;
-  for (const std::string& line : AccessLogLines("resume.bin")) {
-    if (line.find("\"GET ") != std::string::npos) gets.push_back(line);
+  std::vector<MirrorRequest> gets;
+  for (const MirrorRequest& r : MirrorRequestsFor("resume.bin")) {
+    if (r.request.compare(0, 4, "GET ") == 0) gets.push_back(r);
   }
   ASSERT_EQ(1u, gets.size());
-  EXPECT_EQ(0u, gets[0].find("206 " + std::to_string((1 << 20) - 400000) + " \"bytes=400000-\""))
-      << gets[0];
+  EXPECT_EQ(206, gets[0].status);
+  EXPECT_EQ((1 << 20) - 400000, gets[0].bytesSent);
+  EXPECT_EQ("bytes=400000-", gets[0].range);
 }
 
 TEST_F(HttpsDownload, WholeFinalFileIsNotFetchedAgain) {
@@ -139,8 +141,8 @@ TEST_F(HttpsDownload, WholeFinalFileIsNotFetchedAgain) {
   EXPECT_EQ(1, Down(HttpsUrl(MirrorPort(), "whole.bin") + "\r\n"));
   EXPECT_EQ(mine, Target("whole.bin"));
   EXPECT_FALSE(TargetExists("whole.bin.kv!"));
-  for (const std::string& line : AccessLogLines("whole.bin")) {
-    EXPECT_EQ(std::string::npos, line.find("\"GET ")) << line;
+  for (const MirrorRequest& r : MirrorRequestsFor("whole.bin")) {
+    EXPECT_NE(0, r.request.compare(0, 4, "GET ")) << r.request;
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "DownTestSupport.h"
 #include "HttpsTestSupport.h"
+#include "N1TestSupport.h"
 #include "down/DownApi.h"
 
 using namespace downtest;
@@ -137,7 +138,21 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"duplicate", "https://127.0.0.1:PORT/first-duplicate"},
                       BadLine{"plainhttp", "http://127.0.0.1:PORT/x.bin"},
                       BadLine{"overlong", "https://127.0.0.1:PORT/" + std::string(2100, 'a')},
-                      BadLine{"longpath", "https://127.0.0.1:PORT/" + std::string(240, 'b')}),
+                      BadLine{"longpath", "https://127.0.0.1:PORT/" + std::string(240, 'b')},
+                      // What Windows cannot store, or would store under another name.
+                      BadLine{"question", "https://127.0.0.1:PORT/x?.bin"},
+                      BadLine{"star", "https://127.0.0.1:PORT/x*.bin"},
+                      BadLine{"less", "https://127.0.0.1:PORT/x<.bin"},
+                      BadLine{"greater", "https://127.0.0.1:PORT/x>.bin"},
+                      BadLine{"pipe", "https://127.0.0.1:PORT/x|.bin"},
+                      BadLine{"quote", "https://127.0.0.1:PORT/x\".bin"},
+                      BadLine{"control", "https://127.0.0.1:PORT/x\x01.bin"},
+                      BadLine{"trailingdot", "https://127.0.0.1:PORT/x.bin."},
+                      BadLine{"trailingspace", "https://127.0.0.1:PORT/x.bin "},
+                      BadLine{"console", "https://127.0.0.1:PORT/CON"},
+                      BadLine{"nul", "https://127.0.0.1:PORT/nul.txt"},
+                      BadLine{"port", "https://127.0.0.1:PORT/com1.bin"},
+                      BadLine{"printer", "https://127.0.0.1:PORT/LPT9"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A temporary file that cannot be made ends the list there: the transfers already started
@@ -151,15 +166,22 @@ TEST_F(HttpsTest, TemporaryFileThatCannotBeMadeEndsTheCall) {
   std::string blocker = Folder() + "\\blocked.bin.kv!";
   ASSERT_TRUE(CreateDirectoryA(blocker.c_str(), nullptr));
   LogCapture log;
-  EXPECT_EQ(0, Down(CrlfList(urls)));
+  EXPECT_EQ(0, Down(MirrorList(urls)));
   EXPECT_TRUE(log.Contains("CreateFile error: "));
   EXPECT_TRUE(SameBytes(bytes[0], Target("before.bin.kv!")));
   EXPECT_FALSE(TargetExists("before.bin"));
   EXPECT_FALSE(TargetExists("after.bin.kv!"));
 
   ASSERT_TRUE(RemoveDirectoryA(blocker.c_str()));
-  EXPECT_EQ(1, Down(CrlfList(urls)));
+  EXPECT_EQ(1, Down(MirrorList(urls)));
   for (size_t i = 0; i < names.size(); ++i) EXPECT_TRUE(SameBytes(bytes[i], Target(names[i])));
+}
+
+// Two dots inside a name climb nowhere: such a file is fetched like any other.
+TEST_F(HttpsTest, DotsInsideANameAreAccepted) {
+  std::string bytes = Serve("data..pak", 5000);
+  EXPECT_EQ(1, Down(HttpsUrl(MirrorPort(), "data..pak") + "\r\n"));
+  EXPECT_TRUE(SameBytes(bytes, Target("data..pak")));
 }
 
 TEST_F(HttpsTest, FolderThatDoesNotFitIsRefused) {

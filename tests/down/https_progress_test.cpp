@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +13,7 @@
 
 #include "DownTestSupport.h"
 #include "HttpsTestSupport.h"
+#include "N1TestSupport.h"
 #include "down/CurlTask.h"
 #include "down/DownApi.h"
 #include "down/DownProgress.h"
@@ -21,61 +21,6 @@
 using namespace downtest;
 
 namespace {
-
-struct Sample {
-  int nType;
-  std::string tempPath;
-  long long llCurrent;
-  LPARAM lParam;
-};
-
-// A message-only window on a thread of its own that records every WM_DOWN_PROGRESS.
-class ProgressWindow {
- public:
-  ProgressWindow() {
-    thread_ = std::thread([this] { Run(); });
-    while (!hwnd_.load()) Sleep(5);
-  }
-  ~ProgressWindow() {
-    PostMessageW(hwnd_, WM_QUIT, 0, 0);
-    thread_.join();
-  }
-  HWND Handle() const { return hwnd_; }
-  std::vector<Sample> Samples() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return samples_;
-  }
-
- private:
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_DOWN_PROGRESS) {
-      auto* self = reinterpret_cast<ProgressWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-      const CurlTask* task = reinterpret_cast<const CurlTask*>(wParam);
-      std::lock_guard<std::mutex> lock(self->mutex_);
-      self->samples_.push_back({task->nType, task->pszTempPath, task->llCurrent, lParam});
-      return 0;
-    }
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
-  }
-  void Run() {
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"RvHttpsProgressTest";
-    RegisterClassW(&wc);
-    HWND hwnd = CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                              wc.hInstance, nullptr);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    hwnd_ = hwnd;
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
-    DestroyWindow(hwnd);
-  }
-  std::thread thread_;
-  std::atomic<HWND> hwnd_{nullptr};
-  std::mutex mutex_;
-  std::vector<Sample> samples_;
-};
 
 std::string NameOf(const std::string& tempPath) {
   std::string name = tempPath.substr(tempPath.rfind('\\') + 1);
@@ -93,12 +38,13 @@ TEST_F(HttpsTest, ProgressReachesAWindowOfAnotherThreadWithTheTransferTypes) {
     urls.push_back(HttpsUrl(MirrorPort(), name));
   }
   PutTarget("skipped.bin", std::string(150000, 's'));
-  ProgressWindow window;
-  EXPECT_EQ(1, Down(CrlfList(urls), window.Handle()));
+  ProgressWindow window(ProgressWindow::kTransfers);
+  EXPECT_EQ(1, Down(MirrorList(urls), window.hwnd()));
 
   std::map<std::string, int> types;
-  for (const Sample& s : window.Samples()) {
-    EXPECT_EQ(999, s.lParam);
+  for (const ProgressMessage& m : window.Messages()) {
+    const TransferSample& s = m.transfer;
+    EXPECT_EQ(999, m.lParam);
     EXPECT_GE(s.llCurrent, 0);
     EXPECT_LE(s.llCurrent, 150000);
     std::string name = NameOf(s.tempPath);
@@ -110,6 +56,25 @@ TEST_F(HttpsTest, ProgressReachesAWindowOfAnotherThreadWithTheTransferTypes) {
   std::map<std::string, int> expected = {
       {"checkdownloadlist.dat", 0}, {"a.bin", 3}, {"lumora.7z", 1}, {"b.bin", 5}};
   EXPECT_EQ(expected, types);
+}
+
+// A resumed transfer's speed counts only the bytes of this transfer, over its own time: the
+// bytes already on disk and the time since the system started are no part of it.
+TEST_F(HttpsTest, SpeedSamplesMeasureTheTransferFromItsStart) {
+  const size_t size = 9 << 20;  // about six seconds of the throttled mirror's 1 MB/s
+  std::string bytes = Serve("speed.bin", size);
+  PutTarget("speed.bin.kv!", bytes.substr(0, 3 << 20));
+  ProgressWindow window(ProgressWindow::kTransfers);
+  EXPECT_EQ(1, Down(HttpsUrl(ThrottledPort(), "speed.bin") + "\r\n", window.hwnd()));
+  int sampled = 0;
+  for (const ProgressMessage& m : window.Messages()) {
+    double speed = m.transfer.dSpeed;
+    if (speed == 0) continue;  // before the first sample period ended
+    ++sampled;
+    EXPECT_GT(speed, 200.0);   // bytes per ms: 0.2 MB/s, a fifth of the mirror's rate
+    EXPECT_LT(speed, 2000.0);
+  }
+  EXPECT_GE(sampled, 1);
 }
 
 TEST(CurlTaskRecord, MadeByTheConstructorIsEmptyOfType6) {
@@ -131,7 +96,7 @@ TEST_F(HttpsTest, StopKeepsTheTemporaryFilesForTheNextCall) {
   }
   const int id = 77;
   std::atomic<int> result{1};
-  std::thread call([&] { result = Down(CrlfList(slow), nullptr, id); });
+  std::thread call([&] { result = Down(MirrorList(slow), nullptr, id); });
   bool started = false;
   for (int i = 0; i < 400 && !started; ++i) {
     Sleep(50);
@@ -150,13 +115,13 @@ TEST_F(HttpsTest, StopKeepsTheTemporaryFilesForTheNextCall) {
     EXPECT_TRUE(SameBytes(bytes[i].substr(0, part.size()), part));
   }
 
-  EXPECT_EQ(1, Down(CrlfList(fast), nullptr, id));
+  EXPECT_EQ(1, Down(MirrorList(fast), nullptr, id));
   for (size_t i = 0; i < names.size(); ++i) {
     EXPECT_TRUE(SameBytes(bytes[i], Target(names[i])));
     EXPECT_FALSE(TargetExists(names[i] + ".kv!"));
     int ranged = 0;
-    for (const std::string& line : AccessLogLines(names[i])) {
-      ranged += line.find("206 ") == 0 && line.find("\"GET ") != std::string::npos;
+    for (const MirrorRequest& r : MirrorRequestsFor(names[i])) {
+      ranged += r.status == 206 && r.request.compare(0, 4, "GET ") == 0;
     }
     EXPECT_EQ(1, ranged) << names[i];
   }

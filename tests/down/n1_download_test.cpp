@@ -2,7 +2,10 @@
 // layout, the takeover of a throttled mirror's range and the progress messages.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DownTestSupport.h"
@@ -32,7 +35,62 @@ const MirrorRequest* FirstRangeRequest(const std::vector<MirrorRequest>& request
   return nullptr;
 }
 
+// A window whose thread stops pumping messages right after it is made (a hung window).
+class HungWindow {
+ public:
+  HungWindow() : release_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    HANDLE made = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    thread_ = std::thread([this, made] {
+      hwnd_ = CreateWindowW(L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                            nullptr);
+      SetEvent(made);
+      WaitForSingleObject(release_, INFINITE);
+      DestroyWindow(hwnd_);
+    });
+    WaitForSingleObject(made, 10000);
+    CloseHandle(made);
+  }
+  ~HungWindow() {
+    SetEvent(release_);
+    thread_.join();
+    CloseHandle(release_);
+  }
+  HWND hwnd() const { return hwnd_; }
+
+ private:
+  HANDLE release_;
+  HWND hwnd_ = nullptr;
+  std::thread thread_;
+};
+
 }  // namespace
+
+// Progress goes to the window synchronously but not at any price: a window that never answers
+// costs each message a few seconds, and the download (and the end of its timer) goes on.
+TEST(SegmentedDownload, WindowThatStopsPumpingDoesNotHoldTheDownload) {
+  PutWwwFile("hung.bin", PatternBytes(3 << 20, 5));
+  std::vector<int> ports = MirrorPorts();
+  std::string list = MirrorList({LocalUrl(ports[0], "hung.bin"), LocalUrl(ports[1], "hung.bin")});
+  std::string folder = WStringToString(rvtest::FreshDir("hung"));
+  HungWindow window;
+  ASSERT_NE(nullptr, window.hwnd());
+  // Shared with the call's thread, which a failure leaves behind blocked on the window.
+  struct Call {
+    std::atomic<int> result{-5};
+    HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ~Call() { CloseHandle(ended); }
+  };
+  auto call = std::make_shared<Call>();
+  std::thread([call, list, folder, hwnd = window.hwnd()] {
+    call->result = NN_Down_n1(list.c_str(), folder.c_str(), hwnd, 1, 50);
+    SetEvent(call->ended);
+  }).detach();
+  bool returned = WaitForSingleObject(call->ended, 60000) == WAIT_OBJECT_0;
+  EXPECT_TRUE(returned);
+  if (!returned) New_Stop();
+  EXPECT_EQ(1, call->result.load());
+  EXPECT_EQ(WwwSha256("hung.bin"), Sha256OfFile(StringToWString(folder + "\\hung.bin")));
+}
 
 TEST(SegmentedDownload, LargeFileFromFourMirrorsWithAThrottledOne) {
   const long long size = 100LL << 20;
@@ -45,7 +103,7 @@ TEST(SegmentedDownload, LargeFileFromFourMirrorsWithAThrottledOne) {
   std::string folder = WStringToString(dir);
 
   ASSERT_EQ(1, NN_Down_n1(MirrorList(Urls(ports, "large.bin")).c_str(), folder.c_str(),
-                          window.hwnd(), 42, 250));
+                          window.hwnd(), 42, 20));
   EXPECT_EQ(WwwSha256("large.bin"), Sha256OfFile(dir + L"\\large.bin"));
   EXPECT_FALSE(FileExists((dir + L"\\large.bin.dat").c_str()));  // deleted once complete
 
@@ -66,11 +124,11 @@ TEST(SegmentedDownload, LargeFileFromFourMirrorsWithAThrottledOne) {
   }
   EXPECT_TRUE(continued);
 
-  // Samples while it ran, then the final message.
+  // Samples while it ran, then the final message. (The file may arrive within the timer's first
+  // speed period: its speed samples are checked by its own tests.)
   std::vector<ProgressMessage> messages = window.Messages();
   ASSERT_GE(messages.size(), 3u);
   long long previous = 0;
-  bool sawSpeed = false;
   for (size_t i = 0; i + 1 < messages.size(); ++i) {
     const DownProgress& p = messages[i].progress;
     EXPECT_EQ(999, messages[i].lParam);
@@ -80,9 +138,7 @@ TEST(SegmentedDownload, LargeFileFromFourMirrorsWithAThrottledOne) {
     EXPECT_GE(p.llDone, previous);
     EXPECT_EQ(static_cast<int>(static_cast<double>(p.llDone) / size * 100), p.nPercent);
     previous = p.llDone;
-    sawSpeed = sawSpeed || p.dSpeed > 0;
   }
-  EXPECT_TRUE(sawSpeed);
   const ProgressMessage& last = messages.back();
   EXPECT_EQ(0, last.lParam);
   EXPECT_EQ(0, last.progress.bRunning);

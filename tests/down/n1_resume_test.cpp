@@ -2,12 +2,17 @@
 // asks the mirrors for exactly what the log says is missing and ends byte-identical.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DownTestSupport.h"
 #include "N1TestSupport.h"
 #include "down/DownApi.h"
+#include "down/DownSegment.h"
+#include "down/ResumeLog.h"
 #include "helpers/FileHelpers.h"
 #include "helpers/StringConv.h"
 #include "test_paths.h"
@@ -70,6 +75,26 @@ long long RunChildUntil(const std::wstring& listFile, const std::wstring& folder
   return killed ? done : -1;
 }
 
+// The bytes of the file that range requests asked the mirrors for since nginx's log held
+// `before` requests, each byte once (a range taken over is asked for again from where it got to).
+long long BytesAskedSince(size_t before, const std::string& name) {
+  std::vector<MirrorRequest> requests = MirrorRequests();
+  std::vector<std::pair<long long, long long>> asked;
+  for (size_t i = before; i < requests.size(); ++i) {
+    if (requests[i].request.find(name) != std::string::npos && requests[i].first() >= 0) {
+      asked.emplace_back(requests[i].first(), requests[i].last() + 1);
+    }
+  }
+  std::sort(asked.begin(), asked.end());
+  long long total = 0, covered = 0;  // bytes below `covered` are counted
+  for (const auto& range : asked) {
+    long long from = std::max(range.first, covered);
+    if (range.second > from) total += range.second - from;
+    covered = std::max(covered, range.second);
+  }
+  return total;
+}
+
 }  // namespace
 
 TEST(Resume, KilledProcessResumesFromTheLogAndFetchesOnlyWhatIsMissing) {
@@ -116,16 +141,54 @@ TEST(Resume, KilledProcessResumesFromTheLogAndFetchesOnlyWhatIsMissing) {
   EXPECT_EQ(0, log.Count("createlog"));
 
   // The second run asked for the missing bytes of each range and nothing else.
-  std::vector<MirrorRequest> requests = MirrorRequests();
-  long long asked = 0;
-  for (size_t i = before; i < requests.size(); ++i) {
-    if (requests[i].request.find(name) != std::string::npos && requests[i].first() >= 0) {
-      asked += requests[i].last() - requests[i].first() + 1;
-    }
-  }
+  long long asked = BytesAskedSince(before, name);
   EXPECT_EQ(size - logged, asked);
   // Its progress began with the bytes already there.
   std::vector<ProgressMessage> messages = window.Messages();
   ASSERT_FALSE(messages.empty());
   EXPECT_GE(messages.front().progress.llDone, logged);
+}
+
+// A log whose saved mirrors are all gone (a retired host, an expired redirect target) is served
+// by the mirrors of the new call, from the bytes it already has.
+TEST(Resume, LoggedMirrorsThatAreGoneGiveWayToTheMirrorsOfThisCall) {
+  TimeScale fast(5);
+  const long long size = 3000000;
+  const std::string name = "gone.bin";
+  std::string bytes = PatternBytes(static_cast<size_t>(size), 23);
+  PutWwwFile(name, bytes);
+  std::wstring folder = rvtest::FreshDir("gone");
+  std::string output = WStringToString(folder) + "\\" + name;
+  // Range 0 has 500,000 bytes, range 1 none; both name a host where nothing listens any more.
+  ASSERT_TRUE(rvtest::WriteFileBytes(StringToWString(output), bytes.substr(0, 500000)));
+  std::vector<DownSegment*> ranges;
+  for (int i = 0; i < 2; ++i) {
+    DownSegment* r = new DownSegment();
+    r->nActive = -1;
+    r->nProtocol = 1;
+    r->llStart = i * (size / 2);
+    r->llLength = size / 2;
+    r->llDone = i == 0 ? 500000 : 0;
+    strcpy(r->szHost, "127.0.0.1");
+    r->nPort = RefusingPort();
+    strcpy(r->szUrlPath, ("/signed/expired/" + name).c_str());
+    r->nReadSize = 204800;
+    ranges.push_back(r);
+  }
+  ASSERT_TRUE(createlog(output.c_str(), ranges));
+  closelog(ranges);
+  for (DownSegment* r : ranges) delete r;
+
+  size_t before = MirrorRequests().size();
+  std::vector<int> ports = MirrorPorts();
+  std::vector<std::string> urls = {LocalUrl(ports[0], name), LocalUrl(ports[1], name)};
+  LogCapture log;
+  ASSERT_EQ(1, NN_Down_n1(MirrorList(urls).c_str(), WStringToString(folder).c_str(), nullptr, 3,
+                          500));
+  EXPECT_EQ(WwwSha256(name), Sha256OfFile(StringToWString(output)));
+  EXPECT_EQ(1, log.Count("loadlog"));
+  EXPECT_EQ(0, log.Count("createlog"));
+  // The logged layout held: the mirrors were asked for the missing bytes only.
+  long long asked = BytesAskedSince(before, name);
+  EXPECT_EQ(size - 500000, asked);
 }

@@ -22,15 +22,18 @@ using namespace downtest;
 namespace {
 
 // One NN_Down_n1 call on a thread of its own, from a fault-server mirror that sends the file
-// slowly.
+// slowly (or misbehaves as `options` say).
 class RunningDownload {
  public:
-  RunningDownload(const std::string& name, int id, HWND window = nullptr) : id_(id), window_(window) {
+  RunningDownload(const std::string& name, int id, HWND window = nullptr,
+                  const std::string& options = "throttle=20000/")
+      : id_(id), window_(window) {
     PutWwwFile(name, PatternBytes(1 << 20, id));
-    list_ = LocalUrl(EnvPort("RV_FAULT_PORT"), "throttle=20000/" + name) + "\r\n";
+    list_ = LocalUrl(EnvPort("RV_FAULT_PORT"), options + name) + "\r\n";
     dir_ = rvtest::FreshDir(name);
     folder_ = WStringToString(dir_);
-    log_ = dir_ + L"\\" + StringToWString(name) + L".dat";
+    output_ = dir_ + L"\\" + StringToWString(name);
+    log_ = output_ + L".dat";
     thread_ = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, Run, this, 0, nullptr));
   }
   ~RunningDownload() {
@@ -42,6 +45,18 @@ class RunningDownload {
   bool WaitStarted() {
     for (int i = 0; i < 500; ++i) {
       if (GetFileAttributesW(log_.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+      Sleep(20);
+    }
+    return false;
+  }
+  // Waits until the output file holds at least `bytes`.
+  bool WaitWritten(long long bytes) {
+    for (int i = 0; i < 1000; ++i) {
+      WIN32_FILE_ATTRIBUTE_DATA data;
+      if (GetFileAttributesExW(output_.c_str(), GetFileExInfoStandard, &data) &&
+          ((static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow) >= bytes) {
+        return true;
+      }
       Sleep(20);
     }
     return false;
@@ -61,6 +76,7 @@ class RunningDownload {
   std::string list_;
   std::wstring dir_;
   std::string folder_;
+  std::wstring output_;
   std::wstring log_;
   HANDLE thread_;
   int result_ = -5;
@@ -100,6 +116,25 @@ TEST(NNStop, StopsTheDownloadWithTheIdAndWaitsForIt) {
   EXPECT_EQ(0, messages.back().progress.bRunning);
   EXPECT_LT(messages.back().progress.nPercent, 100);
   EXPECT_EQ(7, messages.back().progress.nId);
+}
+
+// The mirror stalls after 300,000 bytes: the range's receive sees the stop only when its 8 s
+// wait ends, and NN_Stop returns only after that, once the download has let go of its files.
+TEST(NNStop, ReturnsOnlyAfterTheStoppedDownloadEnded) {
+  RunningDownload download("stop-stalled.bin", 8, nullptr, "stall=300000/");
+  ASSERT_TRUE(download.WaitWritten(300000));
+  Sleep(300);
+  EXPECT_FALSE(download.Ended());
+  Stopwatch watch;
+  EXPECT_EQ(1, NN_Stop(8));
+  EXPECT_GE(watch.Ms(), 1000u);
+  // Nobody holds the resume log any more: the range thread has ended and the log is closed.
+  HANDLE log = CreateFileW(download.log().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(INVALID_HANDLE_VALUE, log);
+  if (log != INVALID_HANDLE_VALUE) CloseHandle(log);
+  EXPECT_TRUE(download.Ended(10000));
+  EXPECT_EQ(0, download.result());
 }
 
 TEST(NNStop, SameIdStopsTheEarliestAndNewStopTheRest) {

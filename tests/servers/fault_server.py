@@ -33,6 +33,8 @@ a file under --serve-dir:  /opt=value/flag/.../name
   splithead      send the head in two pieces 200 ms apart
   bighead=N      add a header line of N bytes to the head
   delay=MS       wait MS milliseconds before answering
+  endless        after the body, send the file's bytes again and again until the client closes
+                 (or --stall-max seconds pass); use with clen=none
   raw            send the file itself as the whole answer, then close
 Without options the file is served with byte ranges (206, 416 past the end) and HEAD.
 Stop it with SIGTERM.
@@ -78,7 +80,7 @@ def parse_path(path):
     kept = []
     known = {"redirect", "rcode", "plainredirect", "hop", "status", "clen", "lowerclen",
              "headclen", "norange", "badrange", "throttle", "cut", "reset", "stall", "die",
-             "silent", "hangup", "splithead", "bighead", "delay", "raw"}
+             "silent", "hangup", "splithead", "bighead", "delay", "raw", "endless"}
     while segments:
         key, _, value = segments[0].partition("=")
         if key not in known:
@@ -350,6 +352,9 @@ class Server:
                     ahead = began + sent / rate - time.monotonic()
                     if ahead > 0:
                         time.sleep(ahead)
+        if "endless" in options:
+            self.send_endless(conn, file_path)
+            return False
         if "reset" in options:
             conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
             return False
@@ -363,6 +368,16 @@ class Server:
         if "cut" in options or "clen" in options:
             return False
         return True
+
+    def send_endless(self, conn, file_path):
+        with open(file_path, "rb") as f:
+            data = f.read() or b"x"
+        deadline = time.monotonic() + self.args.stall_max
+        try:
+            while time.monotonic() < deadline and not self.stopping.is_set():
+                conn.sendall(data)
+        except OSError:
+            pass  # the client gave up
 
 
 def main():

@@ -2,7 +2,8 @@
 """Starts the test servers a test program needs, runs it, and stops the servers by their pid.
 
   launch.py --scratch DIR [--file NAME:SIZE]... [--fault [tls=CERT,KEY]] [--fault-listeners N]
-            [--nginx N] [--nginx-throttle RATE] [--nginx-tls PKI_DIR] -- COMMAND...
+            [--nginx N] [--nginx-throttle RATE] [--nginx-tls PKI_DIR] [--file-size-limit SIZE]
+            -- COMMAND...
 
 Everything lives under DIR (emptied first): www/ (the files served by every server), the fault
 server's records in fault/, nginx's prefix in nginx/. --file makes a file of SIZE bytes (suffix
@@ -22,11 +23,15 @@ server.pem, and three more nginx servers refuse to be trusted, each for one reas
   RV_TLS_SELFSIGNED_PORT  a self-signed certificate
   RV_TLS_WRONGHOST_PORT   a certificate of the test CA for another host name
   RV_TLS_EXPIRED_PORT     an expired certificate of the test CA
+With --file-size-limit the command (and every process it starts) cannot write a file past SIZE
+bytes: such a write fails as on a full disk (the signal that would end the process is ignored).
+Start the Wine server before, so that it is not bound by the limit.
 Lists in the environment hold no blanks (the Wine harness exports RV_ variables unquoted).
 The exit status is the command's.
 """
 import argparse
 import os
+import resource
 import shutil
 import signal
 import socket
@@ -168,6 +173,14 @@ def stop(proc):
             pass
 
 
+def file_size_limit(size):
+    """For the command's process: writes past size fail with EFBIG instead of ending it."""
+    def limit():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)  # stays ignored across exec
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+    return limit
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--scratch", required=True)
@@ -177,6 +190,7 @@ def main():
     p.add_argument("--nginx", type=int, default=0)
     p.add_argument("--nginx-throttle")
     p.add_argument("--nginx-tls")
+    p.add_argument("--file-size-limit")
     p.add_argument("command", nargs=argparse.REMAINDER)
     args = p.parse_args()
     command = args.command[1:] if args.command[:1] == ["--"] else args.command
@@ -225,7 +239,8 @@ def main():
                        RV_NGINX_ACCESS_LOG=os.path.join(prefix, "access.log"))
             if args.nginx_throttle:
                 env["RV_MIRROR_THROTTLED_PORT"] = str(ports[-1])
-        return subprocess.call(command, env=env)
+        limit = file_size_limit(parse_size(args.file_size_limit)) if args.file_size_limit else None
+        return subprocess.call(command, env=env, preexec_fn=limit)
     finally:
         for proc in reversed(procs):
             stop(proc)
