@@ -5,6 +5,7 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -120,7 +121,7 @@ std::string Env(const char* name) {
 const Manifest& Package() {
   static Manifest m = [] {
     Manifest out;
-    std::string pkg = Env("RV_E2E_PACKAGE");
+    std::string pkg = Env("RV_CDN_PACKAGE");
     std::ifstream in(rvtest::WinPath(pkg + "/package.json").c_str(), std::ios::binary);
     Json::Value root;
     Json::CharReaderBuilder builder;
@@ -147,11 +148,11 @@ const Manifest& Package() {
 }
 
 std::wstring ServedPath(const std::string& url) {
-  return Backslashes(rvtest::WinPath(Env("RV_E2E_PACKAGE") + "/cdn/main/lumora/lumoragfg/") + Wide(url));
+  return Backslashes(rvtest::WinPath(Env("RV_CDN_PACKAGE") + "/cdn/main/lumora/lumoragfg/") + Wide(url));
 }
 
 int Cdn(const std::string& args) {
-  return uitest::RunNative("python3 '" + Env("RV_E2E_CDN_PY") + "' ctl '" + Env("RV_CDN_STATE") + "' " + args,
+  return uitest::RunNative("python3 '" RV_CDN_PY "' ctl '" + Env("RV_CDN_STATE") + "' " + args,
                            60000);
 }
 
@@ -188,7 +189,8 @@ std::vector<Fetch> Fetches(size_t since) {
 std::vector<Fetch> FetchesOf(size_t since, const std::string& name) {
   std::vector<Fetch> out;
   for (const Fetch& f : Fetches(since))
-    if (f.path.size() >= name.size() && f.path.compare(f.path.size() - name.size(), name.size(), name) == 0)
+    if (f.method == "GET" && f.path.size() >= name.size() &&
+        f.path.compare(f.path.size() - name.size(), name.size(), name) == 0)
       out.push_back(f);
   return out;
 }
@@ -215,7 +217,15 @@ std::vector<std::string> ErrorTypes() {
     Json::Value body = apptest::BodyOf(e);
     if (body["EventID"].asString() == "DL_Error") types.push_back(body["EventValue"]["errortype"].asString());
   }
+  // Reports started close together may arrive in either order.
+  std::sort(types.begin(), types.end());
   return types;
+}
+
+std::vector<std::string> WaitErrorTypes(size_t count, DWORD ms) {
+  apptest::WaitFor([&] { return ErrorTypes().size() >= count; }, ms);
+  Sleep(1000);
+  return ErrorTypes();
 }
 
 void ExpectSignedReports() {

@@ -44,15 +44,19 @@ struct Fetch {
 // The log's current end, and the lines written after a mark.
 size_t LogMark();
 std::vector<Fetch> Fetches(size_t since);
-// The fetches after a mark whose path ends with name.
+// The GET requests after a mark whose path ends with name (HEAD requests only ask for sizes).
 std::vector<Fetch> FetchesOf(size_t since, const std::string& name);
 
 // The test product's configuration naming the CDN's four bases and the event service.
 std::string ScenarioConfig();
 
-// Reports received so far: their EventIDs in order, and the errortype of each "DL_Error".
+// Reports received so far: their EventIDs in order of arrival, and the errortypes of the
+// "DL_Error" reports, sorted (reports started together arrive in any order).
 std::vector<std::string> EventIds();
 std::vector<std::string> ErrorTypes();
+// The error types once at least count "DL_Error" reports came (or after ms), and a moment more
+// for any that should not come.
+std::vector<std::string> WaitErrorTypes(size_t count, DWORD ms = 20000);
 // Every report was a signed POST to /event.
 void ExpectSignedReports();
 // The position of the first event named id at or after from; -1 when none.

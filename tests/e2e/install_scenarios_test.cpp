@@ -103,9 +103,14 @@ protected:
   void ExpectInstalled(Installer& in) {
     ASSERT_TRUE(in.WaitReady()) << "status: " << testing::PrintToString(in.Text(IDC_STATUS));
     EXPECT_TRUE(in.Visible(IDC_PLAY));
-    for (int id : {IDC_INSTALL, IDC_PAUSE, IDC_CONTINUE, IDC_DOWNLOAD_BAR, IDC_AMOUNT, IDC_SPEED, IDC_TIME_LEFT,
-                   IDC_SPINNER, IDC_VERIFY_LABEL})
+    for (int id : {IDC_INSTALL, IDC_PAUSE, IDC_CONTINUE, IDC_DOWNLOAD_BAR, IDC_AMOUNT, IDC_SPEED, IDC_TIME_LEFT})
       EXPECT_FALSE(in.Visible(id)) << id;
+    // The spinner and its text go with the finish (a moment's grace for a last timer tick).
+    if (!WaitFor([&] { return !in.Visible(IDC_SPINNER) && !in.Visible(IDC_VERIFY_LABEL); }, 3000)) {
+      in.Screenshot("e2e_ready_spinner");
+      ADD_FAILURE() << "the spinner and " << testing::PrintToString(in.Text(IDC_VERIFY_LABEL))
+                    << " stay shown when ready to play (build/e2e_ready_spinner.png)";
+    }
     EXPECT_EQ(AmountText(TotalMB(), TotalMB()), in.Text(IDC_AMOUNT)) << "the hidden amount label's last text";
     // The reports of the finish have read the status file when the temporary folder goes.
     ASSERT_TRUE(WaitFor([&] { return Count(EventIds(), "DL_Ready2Play") >= 1; }, 30000));
@@ -116,10 +121,12 @@ protected:
     ExpectRegistry(folder);
     ExpectSignedReports();
     std::vector<std::string> ids = EventIds();
-    int install = IndexOf(ids, "DL_Install"), md5 = IndexOf(ids, "DL_Md5Check", install),
-        ready = IndexOf(ids, "DL_Ready2Play", md5);
+    // Reports go out on threads of their own: those started together may arrive in either order.
+    int install = IndexOf(ids, "DL_Install");
     EXPECT_EQ(0, IndexOf(ids, "DL_LaunchDLer"));
-    EXPECT_TRUE(install > 0 && md5 > install && ready > md5) << testing::PrintToString(ids);
+    EXPECT_GT(install, 0) << testing::PrintToString(ids);
+    EXPECT_GT(IndexOf(ids, "DL_Md5Check", install), install) << testing::PrintToString(ids);
+    EXPECT_GT(IndexOf(ids, "DL_Ready2Play", install), install) << testing::PrintToString(ids);
     EXPECT_EQ(1, Count(ids, "DL_Md5Check"));
     EXPECT_EQ(1, Count(ids, "DL_Ready2Play"));
     for (const char* id : {"DL_Md5Check", "DL_Ready2Play"}) {
@@ -160,6 +167,7 @@ protected:
   // A new run of the product installs into the folder an earlier run left mid-archive: the
   // archive is asked for from where the earlier copy ends, and only the rest comes.
   void InstallAgainResuming() {
+    ASSERT_EQ(0, Cdn("throttle main"));
     long long received = BodyBytes(FetchesOf(mark, "/" + Package().archiveUrl));
     ASSERT_LT(received, Package().archiveSize) << "the earlier run had the archive whole";
     size_t second = LogMark();
@@ -190,7 +198,7 @@ protected:
 
 // 1
 TEST_F(Install, CleanInstallFromTheMainSourceThenPlayStartsTheUpdater) {
-  ASSERT_EQ(0, Cdn("throttle main 400k"));  // the download lasts a few seconds: the view can be seen
+  ASSERT_EQ(0, Cdn("throttle main 4m"));  // the download lasts a few seconds: the view can be seen
   mark = LogMark();
   Installer in;
   START_INSTALL(in, "e2e_setup");
@@ -202,7 +210,11 @@ TEST_F(Install, CleanInstallFromTheMainSourceThenPlayStartsTheUpdater) {
   // The status file of the attempt, while it exists.
   EXPECT_TRUE(WaitFor([&] { return !in.Status(folder, L"Install", L"Time").empty(); }, 10000));
   EXPECT_TRUE(WaitFor([&] { return in.DoneMB() > 0; }, 30000)) << testing::PrintToString(in.Text(IDC_AMOUNT));
-  EXPECT_NE(std::wstring::npos, in.Text(IDC_SPEED).find(L"KB/S")) << testing::PrintToString(in.Text(IDC_SPEED));
+  EXPECT_TRUE(WaitFor([&] { return std::regex_match(in.Text(IDC_SPEED), std::wregex(L"速度: [0-9]+\\.[0-9]+ (KB|MB)/S")); },
+                      20000))
+      << testing::PrintToString(in.Text(IDC_SPEED));
+  EXPECT_TRUE(std::regex_match(in.Text(IDC_AMOUNT), std::wregex(L"下载量: [0-9]+\\.[0-9]MB/[0-9]+\\.[0-9]MB")))
+      << testing::PrintToString(in.Text(IDC_AMOUNT));
   in.Screenshot("e2e_downloading");
   // Extraction of a small archive is short: its view is kept when it is caught.
   WaitFor([&] { return (in.Visible(IDC_EXTRACT_BAR) && !in.Visible(IDC_DOWNLOAD_BAR)) || in.Visible(IDC_PLAY); }, 120000);
@@ -246,6 +258,7 @@ TEST_F(Install, PauseAndContinueResumeTheArchiveWhereItStopped) {
   double paused = in.DoneMB();
   EXPECT_GT(paused, 0.0);
   EXPECT_FALSE(in.Status(folder, L"Pause", L"Time").empty()) << "the pause's status section";
+  ASSERT_EQ(0, Cdn("throttle main"));  // full speed for the rest (nothing runs while paused)
   size_t resumed = LogMark();
   ASSERT_TRUE(in.Click(IDC_CONTINUE));
   ASSERT_TRUE(in.WaitDownloading());
@@ -295,7 +308,7 @@ TEST_F(Install, AnArchiveWithTheWrongHashRestartsUntilTheLimitThenContinueComple
   EXPECT_EQ(L"速度: 0.00 KB/S", in.Text(IDC_SPEED));
   EXPECT_FALSE(in.Visible(IDC_PAUSE));
   EXPECT_TRUE(in.Enabled(IDC_CONTINUE));
-  EXPECT_EQ(std::vector<std::string>(6, "33"), ErrorTypes()) << "one per attempt: the first and five restarts";
+  EXPECT_EQ(std::vector<std::string>(6, "33"), WaitErrorTypes(6)) << "one per attempt: the first and five restarts";
   EXPECT_EQ(0, Count(EventIds(), "DL_Ready2Play"));
   EXPECT_EQ(0, Count(EventIds(), "DL_Md5Check"));
   EXPECT_FALSE(FileThere(folder + L"\\tmp_download\\lumora.7z")) << "the bad archive is deleted";
@@ -319,48 +332,82 @@ TEST_F(Install, AnArchiveBrokenInsideIsDeletedAndFetchedAgain) {
   // The attempts go on until the restart limit; each fetches the archive again.
   ASSERT_TRUE(WaitFor([&] { return in.Visible(IDC_CONTINUE) && in.Text(IDC_STATUS) == kNetworkError; }, 240000))
       << "status: " << testing::PrintToString(in.Text(IDC_STATUS));
-  EXPECT_EQ(std::vector<std::string>(6, "41"), ErrorTypes());
+  EXPECT_EQ(std::vector<std::string>(6, "41"), WaitErrorTypes(6));
   EXPECT_EQ(6u, FetchesOf(mark, "/" + Package().archiveUrl).size());
   EXPECT_FALSE(FileThere(folder + L"\\tmp_download\\lumora.7z"));
   EXPECT_EQ(0, Count(EventIds(), "DL_Ready2Play"));
 }
 
-// 6
-TEST_F(Install, APartFailingItsCheckIsDeletedAloneAndFetchedAgainFromTheMainSource) {
-  // The first "data" part and the first "c3" part are served spoiled (same size, other bytes).
-  std::string data, c3;
-  for (const auto& p : Package().parts) {
-    std::string name = p["name"].asString();
-    if (data.empty() && name.rfind("data", 0) == 0) data = p["url"].asString();
-    if (c3.empty() && name.rfind("c3", 0) == 0) c3 = p["url"].asString();
-  }
-  ASSERT_EQ(0, Cdn("corrupt main " + data));
-  ASSERT_EQ(0, Cdn("corrupt main " + c3));
-  ASSERT_EQ(0, Cdn("corrupt fallback " + data));
-  ASSERT_EQ(0, Cdn("corrupt fallback " + c3));
-  std::wstring dataFile = folder + L"\\" + std::wstring(data.begin() + data.find('/') + 1, data.end());
-  std::wstring c3File = folder + L"\\" + std::wstring(c3.begin() + c3.find('/') + 1, c3.end());
+// 6: a part that fails its check after the transfer. Two parts are served spoiled (same size,
+// other bytes): the first of them in list order is of the kind under test, a later one of the
+// other kind. Each attempt reports the first one only, deletes it alone and restarts from the
+// main source, up to the limit.
+struct PartCase {
+  const char* name;
+  const char* first;   // the spoiled part reported: its name begins with this
+  const char* later;   // the other spoiled part, later in the list
+  std::vector<std::string> errors;  // of one attempt
+};
+
+class PartCheck : public Install, public ::testing::WithParamInterface<PartCase> {};
+
+void PrintTo(const PartCase& c, std::ostream* os) { *os << c.name; }
+
+const Json::Value* FirstPart(const char* prefix, size_t from, size_t* index) {
+  const auto& parts = Package().parts;
+  for (size_t i = from; i < parts.size(); ++i)
+    if (parts[i]["name"].asString().rfind(prefix, 0) == 0) {
+      *index = i;
+      return &parts[i];
+    }
+  return nullptr;
+}
+
+std::wstring InstalledPart(const std::wstring& folder, const Json::Value& part) {
+  std::string name = part["name"].asString();
+  return folder + L"\\" + std::wstring(name.begin(), name.end());
+}
+
+TEST_P(PartCheck, FailsItsCheckIsDeletedAloneAndFetchedAgainFromTheMainSource) {
+  const PartCase& c = GetParam();
+  size_t at = 0, laterAt = 0;
+  const Json::Value* first = FirstPart(c.first, 0, &at);
+  ASSERT_TRUE(first);
+  const Json::Value* later = FirstPart(c.later, at + 1, &laterAt);
+  ASSERT_TRUE(later);
+  for (const Json::Value* p : {first, later})
+    for (const char* source : {"main", "fallback"})
+      ASSERT_EQ(0, Cdn(std::string("corrupt ") + source + " " + (*p)["url"].asString()));
   Installer in;
   START_INSTALL(in);
-  // Every attempt fails on the first spoiled part in list order, the "data" one.
   ASSERT_TRUE(WaitFor([&] { return in.Visible(IDC_CONTINUE) && in.Text(IDC_STATUS) == kNetworkError; }, 240000))
       << "status: " << testing::PrintToString(in.Text(IDC_STATUS));
-  std::vector<std::string> pairs;
-  for (int i = 0; i < 6; ++i) pairs.insert(pairs.end(), {"34", "36"});
-  EXPECT_EQ(pairs, ErrorTypes());
-  EXPECT_FALSE(FileThere(dataFile)) << "the failing part is deleted";
-  EXPECT_TRUE(FileThere(c3File)) << "only the first failing part is deleted";
+  std::vector<std::string> expected;
+  for (int i = 0; i < 6; ++i) expected.insert(expected.end(), c.errors.begin(), c.errors.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(expected, WaitErrorTypes(expected.size()));
+  EXPECT_FALSE(FileThere(InstalledPart(folder, *first))) << "the failing part is deleted";
+  EXPECT_TRUE(FileThere(InstalledPart(folder, *later))) << "only the first failing part is deleted";
   EXPECT_EQ(0, Count(EventIds(), "DL_Ready2Play"));
+  for (const Fetch& f : Fetches(mark)) EXPECT_TRUE(f.endpoint == "main" || f.endpoint == "main_http") << f.path;
 
   ASSERT_EQ(0, Cdn("restore"));
   size_t resumed = LogMark();
   ASSERT_TRUE(in.Click(IDC_CONTINUE));
   ExpectInstalled(in);
-  pairs.insert(pairs.end(), {"35", "37"});
-  EXPECT_EQ(pairs, ErrorTypes()) << "then the c3 part fails once, is deleted and fetched again";
-  for (const Fetch& f : Fetches(resumed)) EXPECT_TRUE(f.endpoint == "main" || f.endpoint == "main_http") << f.path;
-  EXPECT_EQ(2u, FetchesOf(resumed, "/" + c3).size());
+  EXPECT_EQ(expected, ErrorTypes()) << "the next attempt completes";
+  for (const Json::Value* p : {first, later}) {
+    std::vector<Fetch> got = FetchesOf(resumed, "/" + (*p)["url"].asString());
+    ASSERT_EQ(1u, got.size()) << (*p)["name"].asString();
+    EXPECT_EQ("main", got[0].endpoint);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Install, PartCheck,
+    ::testing::Values(PartCase{"DataPart", "data", "c3", {"34", "36"}},
+                      PartCase{"C3Part", "c3", "data", {"35", "37"}}),
+    [](const ::testing::TestParamInfo<PartCase>& info) { return std::string(info.param.name); });
 
 // 7
 TEST_F(Install, TheMainSourceRefusingConnectionsFallsBackToTheOtherSource) {
@@ -393,6 +440,8 @@ struct PreCheckCase {
 
 class PreCheck : public Install, public ::testing::WithParamInterface<PreCheckCase> {};
 
+void PrintTo(const PreCheckCase& c, std::ostream* os) { *os << c.name; }
+
 TEST_P(PreCheck, ReportsAndGoesOnOrOffersInstallAgain) {
   const PreCheckCase& c = GetParam();
   for (const std::string& r : c.removed) ASSERT_EQ(0, Cdn("remove " + r));
@@ -405,8 +454,8 @@ TEST_P(PreCheck, ReportsAndGoesOnOrOffersInstallAgain) {
     ASSERT_TRUE(in.WaitInstallOffered()) << "status: " << testing::PrintToString(in.Text(IDC_STATUS));
     EXPECT_TRUE(in.Enabled(IDC_INSTALL));
     for (int id : {IDC_PAUSE, IDC_CONTINUE, IDC_PLAY, IDC_SPINNER, IDC_VERIFY_LABEL}) EXPECT_FALSE(in.Visible(id)) << id;
-    ASSERT_TRUE(WaitFor([&] { return ErrorTypes().size() >= c.errors.size(); }, 15000));
-    Sleep(2000);  // and no restart follows
+    WaitErrorTypes(c.errors.size());
+    Sleep(1000);  // and no restart follows
     EXPECT_EQ(0u, FetchesOf(mark, "/" + Package().archiveUrl).size());
     EXPECT_EQ(0, Count(EventIds(), "DL_Pause"));
     EXPECT_EQ(c.errors.back(), [&] {
