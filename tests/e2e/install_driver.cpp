@@ -315,8 +315,8 @@ std::wstring Installer::Status(const std::wstring& folder, const wchar_t* sectio
   return IniValue(Join(folder, L"tmp_download\\downinfo.ini"), section, key);
 }
 
-void Installer::Screenshot(const std::string& name) const {
-  Sleep(300);  // a render of the frame after the last change
+void Installer::Screenshot(const std::string& name, DWORD settleMs) const {
+  Sleep(settleMs);
   uitest::Pixels shot = uitest::Screenshot(Env("RV_BUILD_DIR") + "/" + name + ".png");
   EXPECT_EQ(1920, shot.w) << "screenshot " << name;
 }

@@ -91,8 +91,8 @@ public:
   double DoneMB() const;
   // The status file of the install folder: a value of a section, "" when absent.
   std::wstring Status(const std::wstring& folder, const wchar_t* section, const wchar_t* key) const;
-  // The whole screen saved as build/<name>.png.
-  void Screenshot(const std::string& name) const;
+  // The whole screen saved as build/<name>.png, after settleMs for the frame's next render.
+  void Screenshot(const std::string& name, DWORD settleMs = 300) const;
 
   apptest::Product product;
   HWND main = nullptr;
