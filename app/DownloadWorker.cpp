@@ -47,7 +47,8 @@ std::wstring ParseVersionText(const char* body, int length) {
 
 void RavelinDownloaderDlg::ReportError(const wchar_t* errorType) {
   WriteStatus(kEventError, errorType);
-  StartReport(kEventError);
+  // Errors come in pairs at once: each report keeps its own type.
+  StartErrorReport(errorType);
 }
 
 bool RavelinDownloaderDlg::FetchVersionAndPartList(const DownloadThreadParam& p) {
