@@ -134,8 +134,12 @@ TEST(ProductInstall, ACorruptArchiveRestartsUpToTheLimitAndContinueCompletesOnce
   std::wstring dir = product.m_dir + L"\\game";
   HWND main = StartInstall(product, dir);
   ASSERT_TRUE(main);
-  ASSERT_TRUE(WaitFor([&] { return Visible(main, IDC_CONTINUE); }, 600000));
-  EXPECT_EQ(L"网络错误", TextOf(GetDlgItem(main, IDC_STATUS)));
+  // Each restart passes through the paused look for a moment; the limit leaves it with its text.
+  ASSERT_TRUE(WaitFor([&] {
+    return Visible(main, IDC_CONTINUE) && TextOf(GetDlgItem(main, IDC_STATUS)) == L"网络错误";
+  }, 600000));
+  Sleep(500);
+  EXPECT_TRUE(Visible(main, IDC_CONTINUE));
   EXPECT_FALSE(Visible(main, IDC_PLAY));
   Sleep(1000);
   std::vector<std::string> errors = ErrorTypes();
