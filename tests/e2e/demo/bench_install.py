@@ -102,7 +102,7 @@ def main():
         mark = cdn.log_mark()
         run = demo_run.Run(build, os.path.join(scratch, "run"))
         run.start(demo_run.product_config(cdn, os.environ["RV_EVENT_PORT"]))
-        install = demo_run.Install(run, manifest, package)
+        install = demo_run.Install(run, manifest, package, tag="bench.install")
         os.sync()
         ready = install.follow(3600)
         seconds = (install.seen["ready"] - install.clicked) if ready else None
@@ -113,18 +113,21 @@ def main():
             run.close()
         cdn.close()
 
-    bounds = [("downloads: minimal libcurl loop, %d files at once" % len(fetched), loop[0]),
-              ("extraction: libarchive decode-only", unpack["decode"][0]),
-              ("verification: block hash alone over every byte", verify["hash_alone"][0])]
-    total = sum(s for _, s in bounds)
+    # (label, seconds, bytes it went through)
+    bounds = [("downloads: minimal libcurl loop, %d files at once" % len(fetched), *loop),
+              ("extraction: libarchive decode-only (MB/s unpacked)", *unpack["decode"]),
+              ("verification: block hash alone over every byte", *verify["hash_alone"])]
+    total = sum(s for _, s, _ in bounds)
     say("bench.install: the bench package from local nginx over HTTPS (TLS, test CA), under Wine;"
         " archive %.2f GB, %d parts %.2f GB; MB = 10^6 bytes"
         % (manifest["archive"]["size"] / 1e9, len(parts), (size - manifest["archive"]["size"]) / 1e9))
     say("  %-56s %9s %9s" % ("", "seconds", "MB/s"))
-    for label, s in bounds:
-        say("  %-56s %9.2f %9.1f" % (label, s, size / 1e6 / s if "extraction" not in label
-                                      else manifest["archive"]["size"] / 1e6 / s))
+    for label, s, count in bounds:
+        say("  %-56s %9.2f %9.1f" % (label, s, count / 1e6 / s))
     say("  %-56s %9.2f" % ("sum of the bounds", total))
+    say("  beside: rv7z extraction with writing %.2f s; the installer's verification of the "
+        "archive %.2f s and of the parts %.2f s" % (unpack["rv7z"][0], verify["verify_archive"][0],
+                                                     verify["verify_parts"][0]))
     if seconds is None:
         say("  %-56s %9s" % ("whole install, Install to ready to play", "FAILED"))
         say("bench.install: the install did not become ready to play (last state %s)"
@@ -134,9 +137,6 @@ def main():
                                   size / 1e6 / seconds))
     say("  %-56s %9.2f   (goal: at most %.1f)" % ("ratio: whole install / sum of the bounds",
                                                    seconds / total, GOAL))
-    say("  beside: rv7z extraction with writing %.2f s; the installer's verification of the "
-        "archive %.2f s and of the parts %.2f s" % (unpack["rv7z"][0], verify["verify_archive"][0],
-                                                     verify["verify_parts"][0]))
     say("  the install fetched %.1f MB; its tree: %d of %d files match%s" % (
         install_bytes / 1e6, matching, len(manifest["installed"]),
         "" if matching == len(manifest["installed"]) else

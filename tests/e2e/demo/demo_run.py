@@ -214,8 +214,9 @@ class Install:
     """Follows one install through its phases: clicks when the run has no person, takes the
     screenshots, and notes when each phase was first seen."""
 
-    def __init__(self, run, manifest, package, shots=None):
+    def __init__(self, run, manifest, package, shots=None, tag="demo"):
         self.run, self.manifest, self.package, self.shots = run, manifest, package, shots
+        self.tag = tag  # the prefix of the lines it prints
         self.folder = None  # the install folder (Linux path)
         self.seen = {}  # phase -> monotonic time first seen
         self.states = []  # the driver's state lines
@@ -231,7 +232,7 @@ class Install:
         if self.shots:
             name = "%d-%s.png" % (PHASES.index(phase) + 1, phase)
             if self.run.screenshot(os.path.join(self.shots, name)):
-                say("demo: screenshot %s" % os.path.join(self.shots, name))
+                say("%s: screenshot %s" % (self.tag, os.path.join(self.shots, name)))
 
     def _downloaded_share(self):
         """The share of the archive in the temporary folder so far (0 to 1)."""
@@ -256,10 +257,10 @@ class Install:
         elif line.startswith("state "):
             self.states.append(line[len("state "):])
             self.changed = time.monotonic()
-            say("demo: %s" % line)
+            say("%s: %s" % (self.tag, line))
         elif line.startswith("popup "):
             self.popups.append(line[len("popup "):])
-            say("demo: %s" % line)
+            say("%s: %s" % (self.tag, line))
         elif line.startswith("exit "):
             self.exit_code = int(line.split()[1])
         elif line.startswith("error "):
