@@ -8,8 +8,8 @@
 
 namespace {
 
-HANDLE BeginReport(RavelinDownloaderDlg* dlg, int type) {
-  auto* request = new ReportRequest{dlg, type};
+HANDLE BeginReport(RavelinDownloaderDlg* dlg, int type, HANDLE sectionRead = nullptr) {
+  auto* request = new ReportRequest{dlg, type, sectionRead};
   uintptr_t thread = _beginthreadex(nullptr, 0, &ReportThread, request, 0, nullptr);
   if (!thread) delete request;
   return reinterpret_cast<HANDLE>(thread);
@@ -22,12 +22,25 @@ unsigned __stdcall ReportThread(void* param) {
   if (!request) return 0;
   RavelinDownloaderDlg* dlg = request->pDlg;
   int type = request->nType;
+  HANDLE sectionRead = request->hSectionRead;  // this thread's own handle
   delete request;
-  if (!dlg) return 0;
+  auto sectionDone = [&sectionRead] {
+    if (!sectionRead) return;
+    SetEvent(sectionRead);  // the status file may go now
+    CloseHandle(sectionRead);
+    sectionRead = nullptr;
+  };
+  if (!dlg) {
+    sectionDone();
+    return 0;
+  }
   try {
+    std::string body = dlg->FillEventValues(type);
+    sectionDone();
     std::string header = BuildReportHeader(BuildReportToken(dlg->GetEventService()));
-    SendReport(dlg->GetEventService(), header, dlg->FillEventValues(type));
+    SendReport(dlg->GetEventService(), header, body);
   } catch (...) {
+    sectionDone();
     return 0;  // out of memory: the report is lost, as an undelivered one is
   }
   return 1;
@@ -38,6 +51,26 @@ bool RavelinDownloaderDlg::StartReport(int type) {
   if (!thread) return false;
   CloseHandle(thread);
   return true;
+}
+
+HANDLE RavelinDownloaderDlg::StartReportReading(int type) {
+  HANDLE sectionRead = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!sectionRead) return nullptr;
+  // The thread sets its own duplicate, so that the caller may close its handle at any time.
+  HANDLE forThread = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), sectionRead, GetCurrentProcess(), &forThread, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    CloseHandle(sectionRead);
+    return nullptr;
+  }
+  HANDLE thread = BeginReport(this, type, forThread);
+  if (!thread) {
+    CloseHandle(forThread);
+    CloseHandle(sectionRead);
+    return nullptr;
+  }
+  CloseHandle(thread);
+  return sectionRead;
 }
 
 bool RavelinDownloaderDlg::StartReportAndWait(int type) {

@@ -12,16 +12,16 @@
 #include "uikit/DialogKeyFilter.h"
 
 RavelinDownloaderDlg::RavelinDownloaderDlg(CWnd* parent)
-    : CStandardDialog(IDD_MAIN, RGB(0, 0, 0), parent), m_dlgAgree(nullptr) {
-  for (auto& present : m_dSlotPresent) present.store(0);
+    : CStandardDialog(IDD_MAIN, RGB(0, 0, 0), parent),
+      m_progress(GetTickCount()),
+      m_verifier(m_vecParts, m_fileHashes,
+                 [this](const CheckTimingEvent& e) { ReportEventSync(e.type, e.startTick); }),
+      m_dlgAgree(nullptr) {
   for (wchar_t* value : {m_szDomainUrl, m_szSourceIp, m_szDomainUrlHttp, m_szSourceIpHttp,
                          m_szInstallPath, m_szUninstallExe, m_szUninstallName,
                          m_szDownloadedPopAddress, m_szAutoUpdateLnkName, m_szPlayLnkName,
                          m_szXLnkName, m_szSLnkName, m_szXLnkUrl, m_szSLnkUrl})
     value[0] = L'\0';
-  DWORD now = GetTickCount();
-  m_dwArchiveTick = now;
-  for (DWORD& tick : m_dwSlotTick) tick = now;
   m_hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APP));
 }
 
@@ -29,6 +29,7 @@ RavelinDownloaderDlg::RavelinDownloaderDlg(CWnd* parent)
 // exit: the window does not end it.
 RavelinDownloaderDlg::~RavelinDownloaderDlg() {
   if (m_hWorkerThread) CloseHandle(m_hWorkerThread);
+  if (m_hPartsThread) CloseHandle(m_hPartsThread);
 }
 
 void RavelinDownloaderDlg::DoDataExchange(CDataExchange* pDX) {

@@ -4,13 +4,22 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/AgreeDlg.h"
+#include "app/DeCompressProgress.h"
+#include "app/DownloadProgress.h"
 #include "app/EventReport.h"
+#include "app/ExtractDisplay.h"
+#include "app/FileHashCache.h"
+#include "app/FileVerifier.h"
+#include "app/FinishOnce.h"
+#include "app/FreeSpaceGuard.h"
 #include "app/PartRecord.h"
+#include "app/Workflow.h"
 #include "framework/Afx.h"
 #include "uikit/BmpProgCtrl.h"
 #include "uikit/CheckButton.h"
@@ -28,6 +37,7 @@ class RavelinDownloaderDlg;
 struct ReportRequest {
   RavelinDownloaderDlg* pDlg;
   int nType;
+  HANDLE hSectionRead = nullptr;  // optional: set once the values were read from the status file
 };
 
 // The thread procedure of a report: sends the event with the values of its status section.
@@ -45,7 +55,6 @@ public:
 
   // Phases of the installation (m_nPhase).
   enum { kPhaseSetup = 0, kPhaseRunning = 1, kPhasePaused = 2, kPhaseFailed = 4, kPhaseReady = 5 };
-  static const int kSlots = 200;
   static const UINT_PTR kSpinnerTimer = 8899;
 
   // ---- start-up (OnInitDialog, in this order) ----
@@ -78,6 +87,9 @@ public:
   // Starts it and waits until it has ended (the play command). Not from a thread the report
   // could wait for.
   bool StartReportAndWait(int type);
+  // Starts the report and returns an event that is set once it has read its status section
+  // (null when no thread started); the caller closes it.
+  HANDLE StartReportReading(int type);
   // The body of a thread report from the type's status section (defaults where empty).
   std::string FillEventValues(int type);
   // A report sent on the calling thread with values of its own (start-up, hash timings).
@@ -104,35 +116,82 @@ public:
   void OnBrowse2();
   void OnBrowse();
 
+  // ---- the installation (MainDlgInstall.cpp; UI thread unless said otherwise) ----
+  void OnInstall();
+  // The one way an attempt starts: the first start (true, false), Continue (true, true), and a
+  // worker's automatic restart (false, false), which counts against the restart limit.
+  void StartDownload(bool reset, bool resume);
+  void OnPause();
+  void OnContinue();
+  // Gives the Install button back (a failed pre-check, too little space); nothing once the
+  // download, the extraction or the checks have finished.
+  void ShowPausedState(int unused = 0);
+  static const int kRetryLimit = 5;
+
+  // ---- the workers' steps (DownloadWorker.cpp, PartListWorker.cpp; worker threads) ----
+  bool FetchVersionAndPartList(const DownloadThreadParam& p);
+  bool DownloadPartListFile(const CString& url, const CString& folder);
+  int DownloadArchive(const DownloadThreadParam& p, CString* archivePath);
+  int DownloadParts(const DownloadThreadParam& p, int nId);
+  // The "Error" status with its type and the "DL_Error" report; any thread.
+  void ReportError(const wchar_t* errorType);
+  // Before a transfer: waits until every pause made so far has stopped the transfers that ran
+  // when it was made, so that a pause never stops a transfer started after it.
+  void WaitForPendingStops();
+  // Called by a download worker right after it cleared a busy flag: starts the worker of a start
+  // that was refused meanwhile (it waits for the calling worker to end).
+  void TakeOverPendingStart();
+  // Sets a busy flag that refuses starts (archive transfer, extraction); clearing it takes over
+  // a start refused meanwhile.
+  void SetStartBusy(std::atomic<bool>& flag, bool busy);
+  // After a failed transfer: pause, then restart from the fallback source (on the UI thread).
+  void RestartFromFallback();
+  // The workers' completion step: hands the finish over to the UI thread (any thread).
+  void FinishInstall();
+
+  // ---- progress and finish on the UI thread (MainDlgProgress.cpp, MainDlgFinish.cpp) ----
+  LRESULT OnDownProgress(WPARAM wParam, LPARAM lParam);
+  void CheckFreeSpace();
+  void OnSpinnerTimer();
+  LRESULT OnDecompressProgress(WPARAM wParam, LPARAM lParam);
+  void ReportDecompressMilestones(int percent);
+  // The finish on the UI thread: phase 5 and the installation steps, once.
+  void FinishInstallOnUi();
+  void OnPlay();
+  // Draws a refresh of the progress display and sends its milestones.
+  void ShowProgress(const ProgressView& view);
+  // A file found complete before its transfer counts as done in the display (0 withdraws it).
+  void SetPresent(const std::string& name, double bytes);
+
   // ---- members (the installation's shared state) ----
-  double m_dDoneMB = 0;                       // UI thread (progress display)
-  double m_dArchiveBytes = 0;                 // UI thread
-  double m_dSlotBytes[kSlots] = {};           // UI thread
   std::atomic<double> m_dTotalMB{0};          // set by the download worker
   std::atomic<double> m_dArchiveMB{0};
   std::atomic<double> m_dPartsMB{0};
-  double m_dSecondsLeft = 0;                  // UI thread
   std::atomic<bool> m_bExtracting{false};
   std::atomic<bool> m_bDownloaded{false};
   std::atomic<bool> m_bExtracted{false};
   std::atomic<bool> m_bChecked{false};
-  double m_dSpeedKBs = 0;                     // UI thread
-  std::atomic<double> m_dSlotPresent[kSlots]; // set by the part-list worker, read by the display
-  std::atomic<double> m_dArchivePresent{0};
   std::atomic<int> m_nPercent{0};             // written by the display, read by status writes
-  int m_nBarPos = 0;                          // UI thread
-  int m_nZeroSpeedCount = 0;                  // UI thread
+  int m_nBarPos = 0;                          // UI thread: the bar's position at the last pause
   std::atomic<int> m_nPhase{kPhaseSetup};
-  double m_dLastSpeed = 0;                    // UI thread
   std::atomic<double> m_dAvgSpeed{0};         // written by the display, read by status writes
-  HANDLE m_hWorkerThread = nullptr;           // UI thread
-  CString m_strInstallDir;                    // set on the UI thread before a worker starts
+  HANDLE m_hWorkerThread = nullptr;           // UI thread: the latest download worker
+  HANDLE m_hPartsThread = nullptr;            // download workers (one at a time): the latest part-list worker
+  CString m_strInstallDir;                    // UI thread; workers use their record's copy
   CString m_strTmpDir;                        // likewise
-  std::vector<PartRecord> m_vecParts;         // filled once by the download worker
+  PartRecords m_vecParts;                     // filled once by a download worker, then read only
+  DownloadProgress m_progress;                // UI thread: the display's arithmetic
+  FileHashCache m_fileHashes;                 // guarded: every check's cache
+  FileVerifier m_verifier;                    // over m_vecParts and m_fileHashes
+  ExtractProgress m_extractProgress;          // the extraction's latest values (window-owned)
+  DecompressMilestones m_decompressMilestones;
+  FreeSpaceGuard m_freeSpace;
+  FinishOnce m_finishOnce;
+  std::atomic<int> m_nPendingStops{0};        // pauses whose stop has not been raised yet
   CString m_strOSName;                        // set at start-up, then read by any thread
   CString m_strChannelId = L"0";
   CHtmlCtrl m_htmlPortal;
-  CStringArray m_arrArchiveFiles;             // filled once by the download worker
+  CStringArray m_arrArchiveFiles;             // filled once by a download worker
   CStringArray m_arrPartFiles;
   DlgAgreeInfo m_dlgAgree;
   RECT m_rcPortal = {0, 0, 0, 0};
@@ -169,10 +228,6 @@ public:
   wchar_t m_szSLnkUrl[1024];
   EventService m_eventService;
 
-  double m_dArchiveSpeed = 0;                 // UI thread
-  double m_dSlotSpeed[kSlots] = {};           // UI thread
-  DWORD m_dwArchiveTick;                      // UI thread
-  DWORD m_dwSlotTick[kSlots];                 // UI thread
   std::atomic<bool> m_bArchiveBusy{false};
   std::atomic<bool> m_bPartsBusy{false};
   std::atomic<bool> m_bArchiveHashing{false};
@@ -180,8 +235,11 @@ public:
   std::atomic<bool> m_bExtractBusy{false};
   std::atomic<int> m_nRetryCount{0};
   std::atomic<int> m_nExtractPercent{0};      // copy of m_barExtract's position for any thread
-  std::map<std::wstring, uint32_t> m_mapFileHash;  // under m_hashLock
-  std::mutex m_hashLock;
+  // A start refused while the archive transfer or the extraction runs: that worker takes it over
+  // when its busy step is done. The busy flags' clearing, this record and m_hWorkerThread are
+  // changed under m_startLock.
+  std::mutex m_startLock;
+  std::shared_ptr<DownloadThreadParam> m_pendingStart;
   HICON m_hIcon;
 
 protected:
@@ -189,6 +247,8 @@ protected:
   BOOL OnEraseBkgnd(HDC hdc) override;
   HCURSOR OnQueryDragIcon() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnTimer(UINT_PTR id) override;
   void OnLButtonDown(UINT flags, CPoint pt) override;
   void OnDestroy() override;
   void OnSysCommand(UINT id, LPARAM lParam) override;

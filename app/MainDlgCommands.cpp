@@ -24,6 +24,10 @@ BOOL RavelinDownloaderDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   case IDC_AGREE_CHECK: if (click) OnAgreeCheck(); return TRUE;
   case IDC_BROWSE2: if (click) OnBrowse2(); return TRUE;
   case IDC_BROWSE: if (click) OnBrowse(); return TRUE;
+  case IDC_INSTALL: if (click) OnInstall(); return TRUE;
+  case IDC_PAUSE: if (click) OnPause(); return TRUE;
+  case IDC_CONTINUE: if (click) OnContinue(); return TRUE;
+  case IDC_PLAY: if (click) OnPlay(); return TRUE;
   case IDC_HIDDEN1: case IDC_HIDDEN2: case IDC_HIDDEN3: case IDC_HIDDEN4: return TRUE;
   default: return CStandardDialog::OnCommand(wParam, lParam);
   }

@@ -132,7 +132,9 @@ PartListStatus ParsePartListText(const std::string& bytes, PartRecords* out) {
 
   int parts = 0;
   for (const PartRecord& record : found) {
-    if (!IsSafePartName(record.strName)) return PartListStatus::kUnsafeName;
+    // Fetched names become files in the install folder; the others are never used as names.
+    if (ClassifyPartName(record.strName) != PartClass::kOther && !IsSafePartName(record.strName))
+      return PartListStatus::kUnsafeName;
     if (ClassifyPartName(record.strName) == PartClass::kPart) ++parts;
   }
   if (parts > kMaxPartFiles) return PartListStatus::kTooManyParts;

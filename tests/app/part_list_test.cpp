@@ -125,15 +125,21 @@ TEST(PartList, MoreThan198PartFilesAreRefusedAsAWhole) {
 
 class PartListUnsafeName : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(PartListUnsafeName, MakesTheWholeListUnusable) {
-  std::string text = "data0.pak[][1][1][1]\n" + std::string(GetParam()) + "[][1][1][1]\ndata2.pak[][1][1][1]\n";
-  EXPECT_TRUE(Parse(text, PartListStatus::kUnsafeName).empty());
-  EXPECT_FALSE(IsSafePartName(GetParam()));
+// A name that is fetched becomes a file in the install folder: an unsafe one makes the whole list
+// unusable. Other names are never files (the tree's own entries): they are listed as they are.
+TEST_P(PartListUnsafeName, MakesTheWholeListUnusableWhenFetched) {
+  std::string name = GetParam();
+  std::string text = "data0.pak[][1][1][1]\n" + name + "[][1][1][1]\ndata2.pak[][1][1][1]\n";
+  if (ClassifyPartName(name) == PartClass::kOther)
+    EXPECT_EQ(3u, Parse(text, PartListStatus::kOk).size()) << name;
+  else
+    EXPECT_TRUE(Parse(text, PartListStatus::kUnsafeName).empty()) << name;
+  EXPECT_FALSE(IsSafePartName(name));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, PartListUnsafeName,
-    ::testing::Values("..\\..\\Windows\\system32\\evil.dll", "data/../../x.pak", "data\\x.pak", "c3:stream",
+    ::testing::Values("..\\..\\Windows\\system32\\evil.dll", "data\\..\\..\\evil.dll", "c3..\\x", "data/../../x.pak", "data\\x.pak", "c3:stream",
                       "C:\\x", "..", ".", "data..pak", "data*.pak", "data?.pak", "data|x", "data<x>",
                       "data\"x", "data\x01x", "CON", "nul.txt", "com1", "LPT9.pak", "con .txt", "CONOUT$"));
 
@@ -209,3 +215,10 @@ TEST(PartList, NameClasses) {
 }
 
 }  // namespace
+TEST(PartList, TreeEntriesWithNamesOfAnyScriptAreListed) {
+  // UTF-8 names of the game's own files (not fetched): whatever the code page makes of them.
+  std::string text = "lumora.7z[pkg][10][1][2301]\r\n\\\xe5\x9c\xb0\xe5\x9b\xbe\r\n \xe6\x8a\x80\xe8\x83\xbd_239.ogg[0][11][2][2301]\r\n";
+  PartRecords parts = Parse(text, PartListStatus::kOk);
+  ASSERT_EQ(2u, parts.size());
+  EXPECT_EQ("lumora.7z", parts[0].strName);
+}

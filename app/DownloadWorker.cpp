@@ -1,0 +1,260 @@
+// The download worker: version and part list, the archive's transfer and verification, the
+// part-list worker's start and the extraction. Window operations go to the UI thread in order.
+#include <winsock2.h>
+#include <process.h>
+
+#include <memory>
+
+#include "app/CheckThreads.h"
+#include "app/MainDlg.h"
+#include "app/PartList.h"
+#include "app/PartNames.h"
+#include "app/PathText.h"
+#include "archive/Rv7z.h"
+#include "down/DownApi.h"
+#include "down/net/HttpFetch.h"
+#include "helpers/FileHelpers.h"
+#include "helpers/StringConv.h"
+
+namespace {
+
+const int kVersionBufferBytes = 260;
+const size_t kMaxVersionChars = 64;
+const int kPartListId = 10;
+const int kArchiveId = 1;
+const int kProgressPeriodMs = 500;
+const double kMiB = 1048576.0;
+const wchar_t kArchiveNameW[] = L"lumora.7z";
+
+// Waits for the worker of the same kind that started before this one.
+void WaitForPrevious(WorkerStart& start) {
+  if (!start.hPrevious) return;
+  WaitForSingleObject(start.hPrevious, INFINITE);
+  CloseHandle(start.hPrevious);
+  start.hPrevious = nullptr;
+}
+
+bool IsVersionChar(wchar_t c) {
+  return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') ||
+         c == L'.' || c == L'-' || c == L'_';
+}
+
+}  // namespace
+
+std::wstring ParseVersionText(const char* body, int length) {
+  if (!body || length <= 0) return std::wstring();
+  std::string text(body, static_cast<size_t>(length));
+  text = text.substr(0, text.find('\0'));
+  std::wstring version = StringToWString(text);
+  for (size_t at; (at = version.find(L"\r\n")) != std::wstring::npos;) version.erase(at, 2);
+  if (version.empty() || version.size() > kMaxVersionChars) return std::wstring();
+  for (wchar_t c : version)
+    if (!IsVersionChar(c)) return std::wstring();
+  return version;
+}
+
+void RavelinDownloaderDlg::ReportError(const wchar_t* errorType) {
+  WriteStatus(kEventError, errorType);
+  StartReport(kEventError);
+}
+
+bool RavelinDownloaderDlg::FetchVersionAndPartList(const DownloadThreadParam& p) {
+  if (GetVersion().IsEmpty()) {
+    const wchar_t* bases[] = {m_szDomainUrl, m_szDomainUrlHttp, m_szSourceIp, m_szSourceIpHttp};
+    for (int i = 0; i < 4; ++i) {
+      char buffer[kVersionBufferBytes] = {};
+      int length = 0;
+      std::wstring url = std::wstring(bases[i]) + L"version.dat";
+      HttpDownToBuffer(url.c_str(), buffer, &length, kVersionBufferBytes);
+      std::wstring version = ParseVersionText(buffer, length);
+      if (!version.empty()) {
+        SetVersion(version.c_str());
+        break;
+      }
+      if (i == 1) ReportError(L"11");
+      if (i == 3) {
+        ReportError(L"12");
+        ReportError(L"24");
+        return false;
+      }
+    }
+  }
+  if (m_vecParts.empty()) {
+    // A list left by an earlier run may be another version's with the same size: the engine
+    // would keep it, so the first fetch of a process always starts without it.
+    DeleteFileW(CollapseBackslashes(p.szTmpDir + L"\\" + kPartListName).c_str());
+    CString tail = L"/";
+    tail += kPartListName;
+    tail += L"\r\n";
+    CString version = GetVersion();
+    if (!DownloadPartListFile(CString(m_szDomainUrl) + version + tail, p.szTmpDir.c_str()) &&
+        !DownloadPartListFile(CString(m_szSourceIp) + version + tail, p.szTmpDir.c_str())) {
+      ReportError(L"25");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool RavelinDownloaderDlg::DownloadPartListFile(const CString& url, const CString& folder) {
+  if (url.IsEmpty() || folder.IsEmpty()) return false;
+  WaitForPendingStops();
+  if (NN_Down_nn(url.ToAnsi().c_str(), folder.ToAnsi().c_str(), nullptr, kPartListId, kProgressPeriodMs) != 1)
+    return false;
+  PartRecords parts;
+  if (!ParsePartList(folder.str(), &parts) || parts.empty()) return false;
+  double archiveMB = 0, partsMB = 0;
+  CStringArray archiveFiles, partFiles;
+  for (const PartRecord& record : parts) {
+    CString entry;
+    entry.Format(L"%d/%s", record.nDir, StringToWString(record.strName).c_str());
+    switch (ClassifyPartName(record.strName)) {
+    case PartClass::kArchive:
+      archiveMB = record.dSize / kMiB;
+      archiveFiles.Add(entry);
+      break;
+    case PartClass::kPart:
+      partsMB += record.dSize / kMiB;
+      partFiles.Add(entry);
+      break;
+    case PartClass::kOther:
+      break;
+    }
+  }
+  // One download worker runs at a time and nothing reads these before the list is known.
+  m_vecParts = std::move(parts);
+  m_arrArchiveFiles.Copy(archiveFiles);
+  m_arrPartFiles.Copy(partFiles);
+  m_dArchiveMB = archiveMB;
+  m_dPartsMB = partsMB;
+  m_dTotalMB = partsMB + archiveMB;
+  return true;
+}
+
+int RavelinDownloaderDlg::DownloadArchive(const DownloadThreadParam& p, CString* archivePath) {
+  std::wstring list;
+  for (int i = 0; i < m_arrArchiveFiles.GetSize(); ++i)
+    list += p.szUrlBase + m_arrArchiveFiles[i].str() + L"\r\n";
+  std::wstring path = CollapseBackslashes(p.szTmpDir + L"\\" + kArchiveNameW);
+  *archivePath = path.c_str();
+  if (FileExists(path.c_str())) {
+    HashSlot slot;
+    slot.path = path;
+    slot.present = true;
+    slot.expected = GetExpectedHash(m_vecParts, kArchiveNameW);
+    slot.expectedSize = GetExpectedSize(m_vecParts, kArchiveNameW);
+    slot.verifier = &m_verifier;
+    m_bArchiveHashing = true;
+    RunThreadGroup(&HashThread, {&slot});
+    m_bArchiveHashing = false;
+    if (slot.check.matched) {
+      m_verifier.Remember(path, slot.check);
+      double size = slot.expectedSize;
+      PostToUi([size](RavelinDownloaderDlg& w) { w.SetPresent(kArchiveName, size); });
+    } else {
+      m_verifier.RemoveFile(path);
+    }
+  }
+  WaitForPendingStops();
+  SetStartBusy(m_bArchiveBusy, true);
+  int r = NN_Down_nn(WStringToString(list).c_str(), WStringToString(p.szTmpDir).c_str(), p.hWnd,
+                     kArchiveId, kProgressPeriodMs);
+  SetStartBusy(m_bArchiveBusy, false);
+  return r;
+}
+
+void RavelinDownloaderDlg::SetStartBusy(std::atomic<bool>& flag, bool busy) {
+  {
+    std::lock_guard<std::mutex> lock(m_startLock);
+    flag = busy;
+  }
+  if (!busy) TakeOverPendingStart();
+}
+
+void RavelinDownloaderDlg::RestartFromFallback() {
+  PostToUi([](RavelinDownloaderDlg& w) {
+    w.OnPause();
+    w.m_nPhase = kPhaseFailed;  // the restart takes the fallback source
+    w.StartDownload(false, false);
+  });
+}
+
+void RavelinDownloaderDlg::FinishInstall() {
+  PostToUi([](RavelinDownloaderDlg& w) { w.FinishInstallOnUi(); });
+}
+
+unsigned __stdcall DownloadWorker(void* arg) {
+  std::unique_ptr<WorkerStart> start(static_cast<WorkerStart*>(arg));
+  if (!start || !start->param || !start->param->pDlg) return 0;
+  WaitForPrevious(*start);
+  const DownloadThreadParam& p = *start->param;
+  RavelinDownloaderDlg& d = *p.pDlg;
+
+  if (!d.FetchVersionAndPartList(p)) {
+    d.PostToUi([](RavelinDownloaderDlg& w) { w.ShowPausedState(0); });
+    return 0;
+  }
+  CString archivePath;
+  int r = d.DownloadArchive(p, &archivePath);
+  if (r == -199) return 0;  // a pause stopped it
+  if (r != 1) {
+    d.ReportError(L"11");
+    d.ReportError(L"23");
+    d.m_bDownloaded = false;
+    d.RestartFromFallback();
+    return 0;
+  }
+
+  VerifySlot slot;
+  slot.name = kArchiveNameW;
+  slot.path = archivePath.str();
+  slot.verifier = &d.m_verifier;
+  d.m_bArchiveHashing = true;
+  RunThreadGroup(&VerifyThread, {&slot});
+  d.m_bArchiveHashing = false;
+  if (slot.result != 1) {
+    d.m_bDownloaded = false;
+    d.m_verifier.RemoveFile(slot.path);
+    d.PostToUi([](RavelinDownloaderDlg& w) {
+      w.SetPresent(kArchiveName, 0);
+      w.OnPause();
+      w.StartDownload(false, false);
+      w.ReportError(L"33");
+    });
+    return 0;
+  }
+
+  // Part-list workers run one after another: the new one waits for the one started before.
+  HANDLE previousParts = d.m_hPartsThread;
+  d.m_hPartsThread = StartWorker(&PartListWorker, start->param, previousParts);
+  d.m_bDownloaded = true;
+  double archiveSize = GetExpectedSize(d.m_vecParts, kArchiveNameW);
+  d.PostToUi([archiveSize](RavelinDownloaderDlg& w) {
+    w.SetPresent(kArchiveName, archiveSize);  // the verified archive counts whole
+    w.m_barExtract.SetMode(2);
+  });
+  if (d.m_bExtracted) return 0;
+
+  CDeCompressProgress progress;
+  progress.Init(p.hWnd, &d.m_extractProgress, p.szInstallDir.c_str(), kUninstallListName);
+  d.SetStartBusy(d.m_bExtractBusy, true);
+  int extracted = rv7z(WStringToString(p.szInstallDir).c_str(), WStringToString(slot.path).c_str(), &progress);
+  d.SetStartBusy(d.m_bExtractBusy, false);
+  d.m_bExtracting = false;
+  if (extracted == 0) {
+    d.m_bExtracted = true;
+    d.m_bDownloaded = true;
+    d.FinishInstall();
+    return 0;
+  }
+  d.m_bExtracted = false;
+  d.m_verifier.RemoveFile(slot.path);
+  d.m_bDownloaded = false;
+  d.PostToUi([](RavelinDownloaderDlg& w) {
+    w.SetPresent(kArchiveName, 0);
+    w.OnPause();
+    w.StartDownload(false, false);
+    w.ReportError(L"41");
+  });
+  return 0;
+}

@@ -1,0 +1,90 @@
+// The ready-to-play phase and its installation steps, and the play command: UI thread.
+#include <winsock2.h>
+#include <shellapi.h>
+
+#include "app/LaunchUpdater.h"
+#include "app/MainDlg.h"
+#include "app/PathText.h"
+#include "app/Shortcuts.h"
+#include "app/UninstallEntry.h"
+#include "helpers/FileHelpers.h"
+#include "helpers/StringConv.h"
+
+namespace {
+
+// How long the finish waits for its reports to read their sections before the status file goes:
+// they read a local file, so this bound is only reached when a report thread hangs.
+const DWORD kSectionReadWaitMs = 10000;
+const size_t kMinPageAddress = 8;
+
+}  // namespace
+
+void RavelinDownloaderDlg::FinishInstallOnUi() {
+  CurlTask last;  // an empty sample: one last refresh of the display
+  ShowProgress(m_progress.Refresh(&last, GetTickCount(), m_bArchiveBusy));
+  // Both workers may finish together: only the first call that finds the work complete enters
+  // the last phase and runs the installation steps.
+  bool enter = m_bDownloaded && m_bExtracted && m_bChecked && m_finishOnce.Claim();
+  HANDLE read[2] = {nullptr, nullptr};
+  if (enter) {
+    m_btnInstall.ShowWindow(SW_HIDE);
+    m_btnPause.ShowWindow(SW_HIDE);
+    m_btnContinue.ShowWindow(SW_HIDE);
+    m_btnPlay.EnableWindow(TRUE);
+    m_btnPlay.ShowWindow(SW_SHOW);
+    for (CWnd* w : {static_cast<CWnd*>(&m_barDownload), static_cast<CWnd*>(&m_lblAmount),
+                    static_cast<CWnd*>(&m_lblSpeed), static_cast<CWnd*>(&m_lblTimeLeft)})
+      w->ShowWindow(SW_HIDE);
+    m_nPhase = kPhaseReady;
+    InvalidateRect(nullptr, TRUE);
+    WriteStatus(kEventMd5Check);
+    read[0] = StartReportReading(kEventMd5Check);
+    m_gifSpinner.Stop();
+    m_gifSpinner.ShowWindow(SW_HIDE);
+    m_lblVerify.ShowWindow(SW_HIDE);
+    KillTimer(kSpinnerTimer);
+  }
+  if (m_bDownloaded && m_bChecked) m_barDownload.SetPos(100, L"");
+  if (!enter) return;
+
+  CString amount;
+  amount.Format(L"下载量: %.1fMB/%.1fMB", m_dTotalMB.load(), m_dTotalMB.load());
+  SetLabelText(m_lblAmount, amount);
+  WriteStatus(kEventReady2Play);
+  read[1] = StartReportReading(kEventReady2Play);
+  // The status file goes with the temporary folder once both reports have read their values.
+  HANDLE started[2];
+  DWORD count = 0;
+  for (HANDLE h : read)
+    if (h) started[count++] = h;
+  if (count) WaitForMultipleObjects(count, started, TRUE, kSectionReadWaitMs);
+  for (DWORD i = 0; i < count; ++i) CloseHandle(started[i]);
+  std::wstring installDir = m_strInstallDir.str();
+  DeleteDirectoryTree(WStringToString(CollapseBackslashes(installDir + L"\\tmp_download")));
+
+  ShortcutSettings links;
+  links.installDir = installDir;
+  links.playLnkName = m_szPlayLnkName;
+  links.isNormal = m_bIsNormal != FALSE;
+  links.autoUpdateLnkName = m_szAutoUpdateLnkName;
+  links.xLnkName = m_szXLnkName;
+  links.xLnkUrl = m_szXLnkUrl;
+  links.sLnkName = m_szSLnkName;
+  links.sLnkUrl = m_szSLnkUrl;
+  CreateShortcuts(links);
+  WriteUninstallEntry(installDir, m_szUninstallExe, m_szUninstallName);
+  if (wcslen(m_szDownloadedPopAddress) >= kMinPageAddress)
+    ShellExecuteW(nullptr, L"open", m_szDownloadedPopAddress, nullptr, nullptr, SW_SHOW);
+}
+
+void RavelinDownloaderDlg::OnPlay() {
+  WriteStatus(kEventPlay);
+  // Awaited: the report threads post and send nothing to this thread, so they cannot wait for it.
+  StartReportAndWait(kEventPlay);
+  if (m_nPhase != kPhaseReady) return;
+  // A missing updater ends the installer all the same.
+  LaunchUpdater(m_strInstallDir.str());
+  ShowWindow(SW_HIDE);
+  if (HWND frame = ::GetParent(m_hWnd)) ::ShowWindow(frame, SW_HIDE);
+  EndProcess();
+}

@@ -1,0 +1,222 @@
+// Install, pause and continue, the restart policy and the paused look: the window's control of
+// the download workflow. Everything here runs on the UI thread; the workers reach it through
+// PostToUi.
+#include <winsock2.h>
+#include <process.h>
+
+#include "app/Config.h"
+#include "app/MainDlg.h"
+#include "app/PathText.h"
+#include "app/StatusFile.h"
+#include "down/DownApi.h"
+#include "helpers/RegMarkers.h"
+
+namespace {
+
+const unsigned long long kRequiredFreeGB = 15;
+const wchar_t kVerifyingText[] = L"校验文件中...";
+
+}  // namespace
+
+HANDLE StartWorker(unsigned(__stdcall* proc)(void*), std::shared_ptr<DownloadThreadParam> param,
+                   HANDLE hPrevious) {
+  auto* start = new WorkerStart{std::move(param), hPrevious};
+  uintptr_t thread = _beginthreadex(nullptr, 0, proc, start, 0, nullptr);
+  if (!thread) {
+    if (start->hPrevious) CloseHandle(start->hPrevious);
+    delete start;
+  }
+  return reinterpret_cast<HANDLE>(thread);
+}
+
+void RavelinDownloaderDlg::OnInstall() {
+  CString text = m_editInstallPath.GetWindowText();
+  int pos = text.Find(L":\\");
+  if (pos <= 0) {
+    OnBrowse2();
+    return;
+  }
+  CString drive = text.Left(pos);
+  drive.MakeUpper();
+  m_strInstallDir = drive + text.Mid(pos);
+  if (GetDriveFreeGB(m_strInstallDir) < kRequiredFreeGB) {
+    OnBrowse2();
+    return;
+  }
+  std::wstring dir = CollapseBackslashes(m_strInstallDir.str() + L"\\");
+  std::wstring tmp = CollapseBackslashes(m_strInstallDir.str() + L"\\tmp_download");
+  std::wstring status = tmp + L"\\downinfo.ini";
+  // The status file's path must fit its buffer whole: a cut path would name another file.
+  if (status.size() >= sizeof(g_szStatusFile) / sizeof(g_szStatusFile[0])) {
+    OnBrowse2();
+    return;
+  }
+  WriteRegInstallPath(dir.c_str());
+  CreateDirectoryW(dir.c_str(), nullptr);
+  CreateDirectoryW(tmp.c_str(), nullptr);
+  wcscpy(g_szStatusFile, status.c_str());
+  CreateStatusFile();
+  StartDownload(true, false);
+  WriteStatus(kEventInstall);
+  StartReport(kEventInstall);
+}
+
+void RavelinDownloaderDlg::StartDownload(bool reset, bool resume) {
+  if (reset) {
+    m_nRetryCount = 0;
+  } else {
+    int count = ++m_nRetryCount;
+    m_btnContinue.ShowWindow(SW_HIDE);
+    m_btnPause.ShowWindow(SW_SHOW);
+    m_btnPause.EnableWindow(TRUE);
+    SetLabelText(m_lblStatus, L"网络错误,正在重试");
+    if (count > kRetryLimit) {
+      OnPause();
+      SetLabelText(m_lblSpeed, L"速度: 0.00 KB/S");
+      SetLabelText(m_lblStatus, L"网络错误");
+      return;
+    }
+  }
+  if (reset) {
+    m_btnPause.ShowWindow(SW_SHOW);
+    m_btnPause.EnableWindow(FALSE);
+    m_btnInstall.ShowWindow(SW_HIDE);
+    m_editInstallPath.EnableWindow(FALSE);
+    for (CWnd* w : {static_cast<CWnd*>(&m_chkAgree), static_cast<CWnd*>(&m_lblAgree),
+                    static_cast<CWnd*>(&m_lnkAgreement), static_cast<CWnd*>(&m_lblInstallTo2),
+                    static_cast<CWnd*>(&m_editInstallPath), static_cast<CWnd*>(&m_btnBrowse2),
+                    static_cast<CWnd*>(&m_lblFreeSpace)})
+      w->ShowWindow(SW_HIDE);
+    for (CWnd* w : {static_cast<CWnd*>(&m_barDownload), static_cast<CWnd*>(&m_lblAmount),
+                    static_cast<CWnd*>(&m_lblSpeed), static_cast<CWnd*>(&m_lblTimeLeft)})
+      w->ShowWindow(SW_SHOW);
+    InvalidateRect(nullptr, TRUE);
+  }
+  m_btnBrowse2.EnableWindow(FALSE);
+  if (resume)
+    m_barDownload.SetPos(m_nBarPos, L"");
+  else
+    m_barDownload.SetMode(1);
+  g_dwStartTick = GetTickCount();
+  if (!m_strInstallDir.IsEmpty() && m_strInstallDir[m_strInstallDir.GetLength() - 1] != L'\\')
+    m_strInstallDir += L"\\";
+  std::wstring tmp = CollapseBackslashes(m_strInstallDir.str() + L"\\tmp_download");
+  CreateDirectoryW(tmp.c_str(), nullptr);
+  CreateDirectoryW(m_strInstallDir, nullptr);
+
+  auto param = std::make_shared<DownloadThreadParam>();
+  param->szUrlBase = m_nPhase == kPhaseFailed ? m_szSourceIp : m_szDomainUrl;
+  param->szTmpDir = tmp;
+  param->szInstallDir = m_strInstallDir.str();
+  param->hWnd = m_hWnd;
+  param->pDlg = this;
+  m_strTmpDir = tmp.c_str();
+
+  m_gifSpinner.Play();
+  m_gifSpinner.ShowWindow(SW_SHOW);
+  SetLabelText(m_lblVerify, kVerifyingText);
+  m_lblVerify.ShowWindow(SW_SHOW);
+  SetTimer(kSpinnerTimer, 1000);
+  m_nPhase = kPhaseRunning;
+
+  {
+    std::lock_guard<std::mutex> lock(m_startLock);
+    if (m_bArchiveBusy || m_bExtractBusy) {
+      // The running transfer or extraction carries on; its worker takes this start over when
+      // it is done (a newer start replaces an older one, whose record is then released).
+      m_pendingStart = param;
+    } else {
+      m_pendingStart.reset();
+      HANDLE previous = nullptr;
+      if (m_hWorkerThread) {
+        previous = m_hWorkerThread;  // the new worker waits for it and closes it
+        m_hWorkerThread = nullptr;
+      }
+      m_hWorkerThread = StartWorker(&DownloadWorker, param, previous);
+    }
+  }
+  m_btnPause.EnableWindow(TRUE);
+}
+
+void RavelinDownloaderDlg::TakeOverPendingStart() {
+  std::shared_ptr<DownloadThreadParam> param;
+  HANDLE self = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(m_startLock);
+    if (!m_pendingStart || m_bArchiveBusy || m_bExtractBusy) return;
+    param = std::move(m_pendingStart);
+    // The new worker waits until this one has ended.
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self,
+                    SYNCHRONIZE, FALSE, 0);
+    HANDLE started = StartWorker(&DownloadWorker, param, self);
+    if (started) {
+      if (m_hWorkerThread) CloseHandle(m_hWorkerThread);
+      m_hWorkerThread = started;
+    }
+  }
+}
+
+void RavelinDownloaderDlg::OnPause() {
+  m_btnPause.ShowWindow(SW_HIDE);
+  m_btnInstall.ShowWindow(SW_HIDE);
+  m_btnPlay.ShowWindow(SW_HIDE);
+  m_btnContinue.ShowWindow(SW_SHOW);
+  m_btnContinue.EnableWindow(TRUE);
+  m_nPhase = kPhasePaused;
+  m_gifSpinner.Stop();
+  m_gifSpinner.ShowWindow(SW_HIDE);
+  m_lblVerify.ShowWindow(SW_HIDE);
+  KillTimer(kSpinnerTimer);
+  m_nBarPos = m_barDownload.GetPos();
+  m_progress.SetPausePosition(m_nBarPos);
+  // Counted before the thread starts: a transfer that starts from now on waits until this
+  // pause's stop was raised, so the stop only reaches transfers that ran when it was made.
+  ++m_nPendingStops;
+  uintptr_t thread = _beginthreadex(nullptr, 0, &PauseWorker, this, 0, nullptr);
+  if (thread)
+    CloseHandle(reinterpret_cast<HANDLE>(thread));
+  else
+    --m_nPendingStops;
+  WriteStatus(kEventPause);
+  StartReport(kEventPause);
+}
+
+unsigned __stdcall PauseWorker(void* dlg) {
+  auto* window = static_cast<RavelinDownloaderDlg*>(dlg);
+  New_Stop();
+  if (window) --window->m_nPendingStops;
+  return 0;
+}
+
+void RavelinDownloaderDlg::WaitForPendingStops() {
+  while (m_nPendingStops > 0) Sleep(10);
+}
+
+void RavelinDownloaderDlg::OnContinue() {
+  m_gifSpinner.Play();
+  m_gifSpinner.ShowWindow(SW_SHOW);
+  SetLabelText(m_lblVerify, kVerifyingText);
+  m_lblVerify.ShowWindow(SW_SHOW);
+  SetTimer(kSpinnerTimer, 1000);
+  StartDownload(true, true);
+  m_btnPlay.ShowWindow(SW_HIDE);
+  m_btnInstall.ShowWindow(SW_HIDE);
+  m_btnContinue.ShowWindow(SW_HIDE);
+  m_btnPause.ShowWindow(SW_SHOW);
+  m_nPhase = kPhaseRunning;
+  WriteStatus(kEventContinue);
+  StartReport(kEventContinue);
+}
+
+void RavelinDownloaderDlg::ShowPausedState(int) {
+  if (m_bDownloaded || m_bExtracted || m_bChecked) return;
+  m_btnPause.ShowWindow(SW_HIDE);
+  m_btnPause.EnableWindow(FALSE);
+  m_editInstallPath.EnableWindow(TRUE);
+  m_btnBrowse2.EnableWindow(TRUE);
+  m_btnInstall.ShowWindow(SW_SHOW);
+  m_gifSpinner.Stop();
+  m_gifSpinner.ShowWindow(SW_HIDE);
+  m_lblVerify.ShowWindow(SW_HIDE);
+  KillTimer(kSpinnerTimer);
+}
