@@ -95,7 +95,7 @@ def main():
         unsigned = sum(1 for _, ok in events if not ok)
         say("  events       %d received, %s: %s" % (
             len(events), "all signed" if not unsigned else "%d with a bad signature" % unsigned,
-            " ".join(name for name, _ in events) or "none"))
+            demo_run.event_counts(events) or "none"))
         say("  tree         %d of %d files match the package%s%s" % (
             matching, total, ", %d missing" % missing if missing else "",
             ", %d differ (%s)" % (len(differing), ", ".join(differing[:5])) if differing else ""))

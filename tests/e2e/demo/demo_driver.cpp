@@ -8,6 +8,7 @@
 //   folder TEXT             the install folder the set-up view offers
 //   state NAME | TEXT       NAME: setup (Install shown), running (Pause), paused (Continue),
 //                           ready (Play); TEXT: the status line, when shown
+//   amount TEXT             the download amount line, as it changes
 //   popup TEXT              a message box of the product appeared
 //   exit CODE               the product ended (the driver ends too)
 // Reads commands from standard input, one a line: "install" and "play" click those buttons as
@@ -94,7 +95,7 @@ int main(int argc, char** argv) {
   Say("folder " + WStringToUtf8(TextOf(GetDlgItem(main, IDC_INSTALL_PATH))));
   std::thread(ReadCommands).detach();
 
-  std::string last;
+  std::string last, lastAmount;
   std::set<HWND> boxes;
   for (;;) {
     DWORD code = product.WaitExit(100);
@@ -106,6 +107,9 @@ int main(int argc, char** argv) {
     if (!IsWindow(main)) continue;
     std::string now = StateOf(main);
     if (now != last) Say("state " + (last = now));
+    HWND amount = GetDlgItem(main, IDC_AMOUNT);
+    std::string amountText = IsWindowVisible(amount) ? WStringToUtf8(TextOf(amount)) : "";
+    if (amountText != lastAmount && !(lastAmount = amountText).empty()) Say("amount " + amountText);
     for (HWND box : product.Popups()) {
       if (boxes.insert(box).second) Say("popup " + WStringToUtf8(TextOf(box)));
     }

@@ -9,6 +9,7 @@ import filecmp
 import json
 import os
 import queue
+import re
 import shutil
 import subprocess
 import sys
@@ -22,6 +23,9 @@ from cdn import Cdn  # noqa: E402,F401  (re-exported for the callers)
 import package as packager  # noqa: E402
 
 PHASES = ("setup", "downloading", "extracting", "ready")
+# Seconds between seeing a phase and photographing it: the translucent window repaints on its
+# own timer, a little after its controls change.
+SETTLE = {"setup": 1.0, "downloading": 0.6, "extracting": 0.6, "ready": 1.5}
 
 
 def say(text):
@@ -221,6 +225,7 @@ class Install:
         self.seen = {}  # phase -> monotonic time first seen
         self.states = []  # the driver's state lines
         self.popups = []
+        self.amount = 0.0  # the share of the download the window shows (0 to 1)
         self.exit_code = None
         self.changed = time.monotonic()  # when the last state line came
         self.clicked = None  # when Install was clicked (or first seen running, for a person)
@@ -230,21 +235,10 @@ class Install:
             return
         self.seen[phase] = time.monotonic()
         if self.shots:
+            time.sleep(SETTLE[phase])
             name = "%d-%s.png" % (PHASES.index(phase) + 1, phase)
             if self.run.screenshot(os.path.join(self.shots, name)):
                 say("%s: screenshot %s" % (self.tag, os.path.join(self.shots, name)))
-
-    def _downloaded_share(self):
-        """The share of the archive in the temporary folder so far (0 to 1)."""
-        tmp = os.path.join(self.folder, "tmp_download")
-        total = 0
-        try:
-            for name in os.listdir(tmp):
-                if name.startswith("lumora.7z"):
-                    total = max(total, os.path.getsize(os.path.join(tmp, name)))
-        except OSError:
-            return 0.0
-        return total / max(1, self.manifest["archive"]["size"])
 
     def _extracted_share(self):
         tree = self.manifest["tree"]
@@ -258,6 +252,11 @@ class Install:
             self.states.append(line[len("state "):])
             self.changed = time.monotonic()
             say("%s: %s" % (self.tag, line))
+        elif line.startswith("amount "):
+            # "下载量: 143.1MB/193.1MB"
+            m = re.search(r"([\d.]+)MB/([\d.]+)MB", line)
+            if m and float(m.group(2)) > 0:
+                self.amount = float(m.group(1)) / float(m.group(2))
         elif line.startswith("popup "):
             self.popups.append(line[len("popup "):])
             say("%s: %s" % (self.tag, line))
@@ -291,7 +290,7 @@ class Install:
                 if self.clicked is None:
                     self.clicked = time.monotonic()
                 extracted = self._extracted_share()
-                if extracted == 0 and self._downloaded_share() >= 0.3:
+                if extracted == 0 and self.amount >= 0.3:
                     self._shot("downloading")
                 elif extracted >= 0.3:
                     self._shot("extracting")
@@ -338,6 +337,14 @@ class Install:
 
     def updater_started(self):
         return bool(self.folder) and os.path.exists(os.path.join(self.folder, "launch_record.txt"))
+
+
+def event_counts(events):
+    """The names in order of first arrival, each with its count: "DL_CheckT4 x13"."""
+    counts = {}
+    for name, _ in events:
+        counts[name] = counts.get(name, 0) + 1
+    return " ".join(n if c == 1 else "%s x%d" % (n, c) for n, c in counts.items())
 
 
 def fetched_bytes(cdn):

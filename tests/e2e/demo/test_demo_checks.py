@@ -110,6 +110,9 @@ class Events(unittest.TestCase):
         self.assertEqual([("DL_Install", True), ("DL_Error(33)", False)],
                          demo_run.events_received(log))
         self.assertEqual([], demo_run.events_received(os.path.join(SCRATCH, "none.jsonl")))
+        self.assertEqual("DL_Install DL_CheckT4 x2 DL_Error(33)", demo_run.event_counts(
+            [("DL_Install", True), ("DL_CheckT4", True), ("DL_Error(33)", True),
+             ("DL_CheckT4", False)]))
 
 
 class Phases(unittest.TestCase):
@@ -117,12 +120,15 @@ class Phases(unittest.TestCase):
 
     def test_clicks_install_once_then_reports_ready(self):
         run = FakeRun(["product X", "folder " + SCRATCH, "state setup", "state busy",
-                       "state running", "state paused | 网络错误,正在重试", "state running",
-                       "state ready"])
+                       "state running", "amount 下载量: 0.0MB/193.1MB",
+                       "state paused | 网络错误,正在重试", "state running",
+                       "amount 下载量: 143.1MB/193.1MB", "state ready"])
         install = demo_run.Install(run, self.manifest, SCRATCH)
         self.assertTrue(install.follow(30))
         self.assertEqual(["install"], run.sent)
         self.assertIn("ready", install.seen)
+        self.assertIn("downloading", install.seen)  # seen once the window showed 74 %
+        self.assertAlmostEqual(143.1 / 193.1, install.amount)
         self.assertEqual("paused | 网络错误,正在重试", install.states[3])
 
     def test_an_ended_product_is_not_ready(self):
