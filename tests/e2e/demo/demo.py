@@ -8,7 +8,8 @@ pointed at it, and a summary at the end.
 With a reachable display (auto: $DISPLAY) the window shows there and a person clicks Install and
 Play; otherwise the run has an Xvfb of its own, clicks itself and leaves a screenshot of each
 phase in WORK. The exit status is 0 only when the install became ready to play and the
-installed tree matched the package.
+installed tree matched the package (and, clicked here, Play started the updater and ended the
+installer with code 0).
 """
 import argparse
 import os
@@ -108,7 +109,9 @@ def main():
         if not run.person:
             shots = sorted(n for n in os.listdir(work) if n.endswith(".png"))
             say("  screenshots  %s" % (", ".join(os.path.join(work, n) for n in shots) or "none"))
-        ok = ready and matching == total
+        # Clicked here, Play must also have started the updater and ended the installer.
+        played = run.person or (ended and install.updater_started() and install.exit_code == 0)
+        ok = ready and matching == total and played
         say("demo: %s" % ("OK" if ok else "FAILED"))
         return 0 if ok else 1
     finally:
