@@ -3,11 +3,13 @@
 RV_EVENT_PORT and RV_EVENT_LOG): a demo package on the local CDN, the test product under Wine
 pointed at it, and a summary at the end.
 
-  demo.py BUILD WORK [--display auto|none|:N] [--profile demo] [--timeout SECONDS]
+  demo.py BUILD WORK [--display auto|none|:N] [--profile demo] [--rate 10m|none]
+          [--timeout SECONDS]
 
 With a reachable display (auto: $DISPLAY) the window shows there and a person clicks Install and
 Play; otherwise the run has an Xvfb of its own, clicks itself and leaves a screenshot of each
-phase in WORK. The exit status is 0 only when the install became ready to play and the
+phase in WORK. --rate limits each connection of the main source (nginx's limit_rate), so that
+the download lasts long enough to be watched; "none" serves at full speed. The exit status is 0 only when the install became ready to play and the
 installed tree matched the package (and, clicked here, Play started the updater and ended the
 installer with code 0).
 """
@@ -34,12 +36,15 @@ def main():
     p.add_argument("work")
     p.add_argument("--display", default="auto")
     p.add_argument("--profile", default="demo")
+    p.add_argument("--rate", default="10m")
     p.add_argument("--timeout", type=float, default=3600)
     a = p.parse_args()
     signal.signal(signal.SIGTERM, interrupted)
     started = time.monotonic()
     build, work = os.path.abspath(a.build), os.path.abspath(a.work)
     os.makedirs(work, exist_ok=True)
+    with open(os.path.join(work, "demo.pid"), "w") as f:  # scripts/demo stops the demo by it
+        f.write("%d\n" % os.getpid())
     for old in os.listdir(work):
         if old.endswith(".png"):
             os.remove(os.path.join(work, old))
@@ -56,12 +61,16 @@ def main():
     cdn = demo_run.serve_cdn(package, os.path.join(work, "cdn"), build)
     run = None
     try:
+        if a.rate != "none":
+            cdn.throttle("main", a.rate)
         run = demo_run.Run(build, os.path.join(work, "run"), display)
         with open(os.path.join(work, "pids"), "w") as f:  # for scripts/demo's clean-up
             for name, proc in run.procs:
                 f.write("%s %d\n" % (name, proc.pid))
         config = demo_run.product_config(cdn, os.environ["RV_EVENT_PORT"])
-        say("demo: CDN %s, events on port %s" % (cdn.bases["domainurl"], config["eventhost"]))
+        say("demo: CDN %s (%s a connection), events on %s" % (
+            cdn.bases["domainurl"], "full speed" if a.rate == "none" else a.rate + "B/s",
+            config["eventhost"]))
         run.start(config)
         install = demo_run.Install(run, manifest, package, shots=None if run.person else work)
         if run.person:
