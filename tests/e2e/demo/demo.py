@@ -4,17 +4,19 @@ RV_EVENT_PORT and RV_EVENT_LOG): a demo package on the local CDN, the test produ
 pointed at it, and a summary at the end.
 
   demo.py BUILD WORK [--display auto|none|:N] [--profile demo] [--rate 10m|none]
-          [--timeout SECONDS]
+          [--timeout SECONDS] [--clean]
 
 With a reachable display (auto: $DISPLAY) the window shows there and a person clicks Install and
 Play; otherwise the run has an Xvfb of its own, clicks itself and leaves a screenshot of each
 phase in WORK. --rate limits each connection of the main source (nginx's limit_rate), so that
-the download lasts long enough to be watched; "none" serves at full speed. The exit status is 0 only when the install became ready to play and the
+the download lasts long enough to be watched; "none" serves at full speed. --clean removes
+the run's prefix (with the installed game) after a good run. The exit status is 0 only when the install became ready to play and the
 installed tree matched the package (and, clicked here, Play started the updater and ended the
 installer with code 0).
 """
 import argparse
 import os
+import shutil
 import signal
 import sys
 import time
@@ -38,6 +40,7 @@ def main():
     p.add_argument("--profile", default="demo")
     p.add_argument("--rate", default="10m")
     p.add_argument("--timeout", type=float, default=3600)
+    p.add_argument("--clean", action="store_true")
     a = p.parse_args()
     signal.signal(signal.SIGTERM, interrupted)
     started = time.monotonic()
@@ -59,7 +62,7 @@ def main():
     size = manifest["archive"]["size"] + sum(x["size"] for x in manifest["parts"])
     say("demo: starting the CDN and the event service on 127.0.0.1")
     cdn = demo_run.serve_cdn(package, os.path.join(work, "cdn"), build)
-    run = None
+    run, ok = None, False
     try:
         if a.rate != "none":
             cdn.throttle("main", a.rate)
@@ -127,6 +130,8 @@ def main():
         if run:
             run.close()
         cdn.close()
+        if run and a.clean and ok:
+            shutil.rmtree(run.work, ignore_errors=True)
 
 
 if __name__ == "__main__":
