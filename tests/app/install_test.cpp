@@ -85,7 +85,7 @@ TEST(ProductInstall, CleanInstallFromTheMainSourceThenPlayStartsTheUpdater) {
   SetEventMode("normal");
   ClearEvents();
   // The archive comes slowly at first, so that the window is seen downloading.
-  ASSERT_EQ(0, uitest::RunNative(CdnCtl("throttle main 4m"), 60000));
+  ASSERT_EQ(0, uitest::RunNative(CdnCtl("throttle main 8m"), 60000));
 
   ASSERT_TRUE(product.Start());
   HWND main = product.WaitMainWindow();
