@@ -11,6 +11,7 @@
 //   amount TEXT             the download amount line, as it changes
 //   popup TEXT              a message box of the product appeared
 //   exit CODE               the product ended (the driver ends too)
+// Other lines are the product's own diagnostics: under Wine it shares the driver's console.
 // Reads commands from standard input, one a line: "install" and "play" click those buttons as
 // a person would; "close" ends the product. Without commands it only watches (a person clicks).
 #include <winsock2.h>
