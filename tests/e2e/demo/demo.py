@@ -28,6 +28,14 @@ from demo_run import say  # noqa: E402
 MB = 1e6
 
 
+def rate_text(rate):
+    """nginx's rate ("10m", "500k", "100000") in words."""
+    units = {"k": "KB/s", "m": "MB/s"}
+    if rate == "none":
+        return "full speed"
+    return rate[:-1] + " " + units[rate[-1].lower()] if rate[-1].lower() in units else rate + " bytes/s"
+
+
 def interrupted(signum, frame):
     raise SystemExit("demo: stopped by signal %d" % signum)
 
@@ -49,7 +57,7 @@ def main():
     with open(os.path.join(work, "demo.pid"), "w") as f:  # scripts/demo stops the demo by it
         f.write("%d\n" % os.getpid())
     for old in os.listdir(work):
-        if old.endswith(".png"):
+        if old.endswith(".png") or old == "pids":
             os.remove(os.path.join(work, old))
 
     display = os.environ.get("DISPLAY") if a.display == "auto" else a.display
@@ -66,14 +74,11 @@ def main():
     try:
         if a.rate != "none":
             cdn.throttle("main", a.rate)
-        run = demo_run.Run(build, os.path.join(work, "run"), display)
-        with open(os.path.join(work, "pids"), "w") as f:  # for scripts/demo's clean-up
-            for name, proc in run.procs:
-                f.write("%s %d\n" % (name, proc.pid))
+        # Its processes are listed in WORK/pids for scripts/demo's clean-up.
+        run = demo_run.Run(build, os.path.join(work, "run"), display, os.path.join(work, "pids"))
         config = demo_run.product_config(cdn, os.environ["RV_EVENT_PORT"])
         say("demo: CDN %s (%s a connection), events on %s" % (
-            cdn.bases["domainurl"], "full speed" if a.rate == "none" else a.rate + "B/s",
-            config["eventhost"]))
+            cdn.bases["domainurl"], rate_text(a.rate), config["eventhost"]))
         run.start(config)
         install = demo_run.Install(run, manifest, package, shots=None if run.person else work)
         if run.person:

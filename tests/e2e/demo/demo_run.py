@@ -67,13 +67,22 @@ class Run:
     """The product in a prefix of its own under work/, on display (a person's) or on an Xvfb
     that the run starts; close() stops all of it."""
 
-    def __init__(self, build, work, display=None):
-        self.build, self.work = build, work
+    def __init__(self, build, work, display=None, pid_file=None):
+        self.build, self.work, self.pid_file = build, work, pid_file
         self.procs = []  # (name, Popen) started here, stopped in reverse order
         self.driver = None
         self.lines = queue.Queue()
         self.person = display is not None
+        self.prefix, self.env = None, None
         os.makedirs(work, exist_ok=True)
+        try:
+            self._set_up(display)
+        except BaseException:
+            self.close()  # the Xvfb it may have started already
+            raise
+
+    def _set_up(self, display):
+        build, work = self.build, self.work
         self.display = display or self._start_xvfb()
         self._make_prefix()
         harness = harness_env(build)
@@ -89,6 +98,13 @@ class Run:
         os.makedirs(self.env["HOME"], exist_ok=True)
         os.makedirs(os.path.join(work, "harness"), exist_ok=True)
 
+    def _started(self, name, proc):
+        """Notes a process to stop; with a pid file, also there (for a clean-up from outside)."""
+        self.procs.append((name, proc))
+        if self.pid_file:
+            with open(self.pid_file, "a") as f:
+                f.write("%s %d\n" % (name, proc.pid))
+
     # ---- the machine ----
     def _start_xvfb(self):
         """An Xvfb of the frame's size (the window then fills every screenshot), with a
@@ -99,7 +115,7 @@ class Run:
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL, start_new_session=True)
         os.close(write)
-        self.procs.append(("Xvfb", proc))
+        self._started("Xvfb", proc)
         number = b""
         deadline = time.monotonic() + 15
         while not number.endswith(b"\n") and time.monotonic() < deadline:
@@ -115,7 +131,7 @@ class Run:
             comp = subprocess.Popen(["xcompmgr", "-d", display], stdin=subprocess.DEVNULL,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                     start_new_session=True)
-            self.procs.append(("xcompmgr", comp))
+            self._started("xcompmgr", comp)
         return display
 
     def _make_prefix(self):
@@ -156,7 +172,7 @@ class Run:
         self.driver = subprocess.Popen(args, env=self.env, stdin=subprocess.PIPE,
                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                        start_new_session=True)
-        self.procs.append(("driver", self.driver))
+        self._started("demo_driver", self.driver)
 
         def pump():
             for raw in self.driver.stdout:
@@ -193,7 +209,7 @@ class Run:
             except OSError:
                 pass
         # Every Windows process of this run lives in its own prefix: its wineserver ends them.
-        if os.path.isdir(self.prefix):
+        if self.env and os.path.isdir(self.prefix):
             subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL)
         for _, proc in reversed(self.procs):
