@@ -16,6 +16,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import demo_install  # noqa: E402
 import demo_run  # noqa: E402
 from demo_run import say  # noqa: E402
 
@@ -102,7 +103,7 @@ def main():
         mark = cdn.log_mark()
         run = demo_run.Run(build, os.path.join(scratch, "run"))
         run.start(demo_run.product_config(cdn, os.environ["RV_EVENT_PORT"]))
-        install = demo_run.Install(run, manifest, package, tag="bench.install")
+        install = demo_install.Install(run, manifest, package, tag="bench.install")
         os.sync()
         ready = install.follow(3600)
         seconds = (install.seen["ready"] - install.clicked) if ready else None

@@ -22,6 +22,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import demo_install  # noqa: E402
 import demo_run  # noqa: E402
 from demo_run import say  # noqa: E402
 
@@ -80,7 +81,7 @@ def main():
         say("demo: CDN %s (%s a connection), events on %s" % (
             cdn.bases["domainurl"], rate_text(a.rate), config["eventhost"]))
         run.start(config)
-        install = demo_run.Install(run, manifest, package, shots=None if run.person else work)
+        install = demo_install.Install(run, manifest, package, shots=None if run.person else work)
         if run.person:
             say("demo: the installer is on display %s: click Install, and Play at the end"
                 % display)
@@ -97,8 +98,8 @@ def main():
         # ---- the summary ----
         matching, missing, differing = install.check_tree()
         total = len(manifest["installed"])
-        fetched, requests, by = demo_run.fetched_bytes(cdn)
-        events = demo_run.events_received(os.environ.get("RV_EVENT_LOG", ""))
+        fetched, requests, by = demo_install.fetched_bytes(cdn)
+        events = demo_install.events_received(os.environ.get("RV_EVENT_LOG", ""))
         say("demo: summary")
         if ready and install.clicked:
             say("  install      ready to play %.1f s after Install (the whole demo %.1f s)"
@@ -113,7 +114,7 @@ def main():
         unsigned = sum(1 for _, ok in events if not ok)
         say("  events       %d received, %s: %s" % (
             len(events), "all signed" if not unsigned else "%d with a bad signature" % unsigned,
-            demo_run.event_counts(events) or "none"))
+            demo_install.event_counts(events) or "none"))
         say("  tree         %d of %d files match the package%s%s" % (
             matching, total, ", %d missing" % missing if missing else "",
             ", %d differ (%s)" % (len(differing), ", ".join(differing[:5])) if differing else ""))

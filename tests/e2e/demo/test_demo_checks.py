@@ -12,6 +12,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import demo_install  # noqa: E402
 import demo_run  # noqa: E402
 
 SCRATCH = None
@@ -50,7 +51,7 @@ class TreeCheck(unittest.TestCase):
         main = os.path.join(self.package, self.manifest["sources"]["main"])
         for p in self.manifest["parts"]:
             shutil.copyfile(os.path.join(main, p["url"]), os.path.join(folder, p["name"]))
-        install = demo_run.Install(FakeRun([]), self.manifest, self.package)
+        install = demo_install.Install(FakeRun([]), self.manifest, self.package)
         install.folder = folder
         return folder, install
 
@@ -91,7 +92,7 @@ class TreeCheck(unittest.TestCase):
                 self.assertEqual([rel] if kind == "differ" else [], differing)
 
     def test_no_install_folder_matches_nothing(self):
-        install = demo_run.Install(FakeRun([]), self.manifest, self.package)
+        install = demo_install.Install(FakeRun([]), self.manifest, self.package)
         self.assertEqual(0, install.check_tree()[0])
 
 
@@ -108,9 +109,9 @@ class Events(unittest.TestCase):
         with open(log, "w") as f:
             f.write("\n".join(json.dumps(r) for r in records) + "\n")
         self.assertEqual([("DL_Install", True), ("DL_Error(33)", False)],
-                         demo_run.events_received(log))
-        self.assertEqual([], demo_run.events_received(os.path.join(SCRATCH, "none.jsonl")))
-        self.assertEqual("DL_Install DL_CheckT4 x2 DL_Error(33)", demo_run.event_counts(
+                         demo_install.events_received(log))
+        self.assertEqual([], demo_install.events_received(os.path.join(SCRATCH, "none.jsonl")))
+        self.assertEqual("DL_Install DL_CheckT4 x2 DL_Error(33)", demo_install.event_counts(
             [("DL_Install", True), ("DL_CheckT4", True), ("DL_Error(33)", True),
              ("DL_CheckT4", False)]))
 
@@ -123,7 +124,7 @@ class Phases(unittest.TestCase):
                        "state running", "amount 下载量: 0.0MB/193.1MB",
                        "state paused | 网络错误,正在重试", "state running",
                        "amount 下载量: 143.1MB/193.1MB", "state ready"])
-        install = demo_run.Install(run, self.manifest, SCRATCH)
+        install = demo_install.Install(run, self.manifest, SCRATCH)
         self.assertTrue(install.follow(30))
         self.assertEqual(["install"], run.sent)
         self.assertIn("ready", install.seen)
@@ -133,19 +134,19 @@ class Phases(unittest.TestCase):
 
     def test_an_ended_product_is_not_ready(self):
         run = FakeRun(["folder " + SCRATCH, "state setup", "state running", "exit 0"])
-        install = demo_run.Install(run, self.manifest, SCRATCH)
+        install = demo_install.Install(run, self.manifest, SCRATCH)
         self.assertFalse(install.follow(30))
         self.assertEqual(0, install.exit_code)
 
     def test_a_person_is_never_clicked_for(self):
         run = FakeRun(["folder " + SCRATCH, "state setup", "state running", "state ready"])
-        install = demo_run.Install(run, self.manifest, SCRATCH)
+        install = demo_install.Install(run, self.manifest, SCRATCH)
         self.assertTrue(install.follow(30, click=False))
         self.assertEqual([], run.sent)
 
     def test_a_driver_error_stops_the_run(self):
         run = FakeRun(["error no window within two minutes"])
-        install = demo_run.Install(run, self.manifest, SCRATCH)
+        install = demo_install.Install(run, self.manifest, SCRATCH)
         with self.assertRaises(RuntimeError):
             install.follow(30)
 
