@@ -120,15 +120,16 @@ def main():
             ", %d differ (%s)" % (len(differing), ", ".join(differing[:5])) if differing else ""))
         if install.popups:
             say("  message boxes: %s" % "; ".join(install.popups))
+        updater = ended and install.updater_started()
         if ended:
             say("  play         %s; the installer ended with code %d" % (
-                "autoUpdate.exe started" if install.updater_started()
-                else "autoUpdate.exe did NOT start", install.exit_code))
+                "autoUpdate.exe started" if updater else "autoUpdate.exe did NOT start",
+                install.exit_code))
         if not run.person:
             shots = sorted(n for n in os.listdir(work) if n.endswith(".png"))
             say("  screenshots  %s" % (", ".join(os.path.join(work, n) for n in shots) or "none"))
         # Clicked here, Play must also have started the updater and ended the installer.
-        played = run.person or (ended and install.updater_started() and install.exit_code == 0)
+        played = run.person or (updater and install.exit_code == 0)
         ok = ready and matching == total and played
         say("demo: %s" % ("OK" if ok else "FAILED"))
         return 0 if ok else 1

@@ -137,8 +137,16 @@ class Install:
                 differing.append(rel)
         return matching, missing, differing
 
-    def updater_started(self):
-        return bool(self.folder) and os.path.exists(os.path.join(self.folder, "launch_record.txt"))
+    def updater_started(self, timeout=20):
+        """The updater stand-in left its record: it runs on after the installer has ended, so
+        the record may come a little later."""
+        if not self.folder:
+            return False
+        record = os.path.join(self.folder, "launch_record.txt")
+        deadline = time.monotonic() + timeout
+        while not os.path.exists(record) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        return os.path.exists(record)
 
 
 def event_counts(events):
