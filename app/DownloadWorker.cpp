@@ -26,14 +26,6 @@ const int kProgressPeriodMs = 500;
 const double kMiB = 1048576.0;
 const wchar_t kArchiveNameW[] = L"lumora.7z";
 
-// Waits for the worker of the same kind that started before this one.
-void WaitForPrevious(WorkerStart& start) {
-  if (!start.hPrevious) return;
-  WaitForSingleObject(start.hPrevious, INFINITE);
-  CloseHandle(start.hPrevious);
-  start.hPrevious = nullptr;
-}
-
 bool IsVersionChar(wchar_t c) {
   return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') ||
          c == L'.' || c == L'-' || c == L'_';
@@ -55,7 +47,8 @@ std::wstring ParseVersionText(const char* body, int length) {
 
 void RavelinDownloaderDlg::ReportError(const wchar_t* errorType) {
   WriteStatus(kEventError, errorType);
-  StartReport(kEventError);
+  // Errors come in pairs at once: each report keeps its own type.
+  StartErrorReport(errorType);
 }
 
 bool RavelinDownloaderDlg::FetchVersionAndPartList(const DownloadThreadParam& p) {
@@ -183,11 +176,9 @@ void RavelinDownloaderDlg::FinishInstall() {
   PostToUi([](RavelinDownloaderDlg& w) { w.FinishInstallOnUi(); });
 }
 
-unsigned __stdcall DownloadWorker(void* arg) {
-  std::unique_ptr<WorkerStart> start(static_cast<WorkerStart*>(arg));
-  if (!start || !start->param || !start->param->pDlg) return 0;
-  WaitForPrevious(*start);
-  const DownloadThreadParam& p = *start->param;
+unsigned DownloadWorker(const std::shared_ptr<DownloadThreadParam>& param) {
+  if (!param || !param->pDlg) return 0;
+  const DownloadThreadParam& p = *param;
   RavelinDownloaderDlg& d = *p.pDlg;
 
   if (!d.FetchVersionAndPartList(p)) {
@@ -226,7 +217,7 @@ unsigned __stdcall DownloadWorker(void* arg) {
 
   // Part-list workers run one after another: the new one waits for the one started before.
   HANDLE previousParts = d.m_hPartsThread;
-  d.m_hPartsThread = StartWorker(&PartListWorker, start->param, previousParts);
+  d.m_hPartsThread = StartWorker(&PartListWorker, param, previousParts);
   d.m_bDownloaded = true;
   double archiveSize = GetExpectedSize(d.m_vecParts, kArchiveNameW);
   d.PostToUi([archiveSize](RavelinDownloaderDlg& w) {

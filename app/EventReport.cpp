@@ -8,8 +8,9 @@
 
 namespace {
 
-HANDLE BeginReport(RavelinDownloaderDlg* dlg, int type, HANDLE sectionRead = nullptr) {
-  auto* request = new ReportRequest{dlg, type, sectionRead};
+HANDLE BeginReport(RavelinDownloaderDlg* dlg, int type, HANDLE sectionRead = nullptr,
+                   const CString& errorType = CString()) {
+  auto* request = new ReportRequest{dlg, type, sectionRead, errorType};
   uintptr_t thread = _beginthreadex(nullptr, 0, &ReportThread, request, 0, nullptr);
   if (!thread) delete request;
   return reinterpret_cast<HANDLE>(thread);
@@ -23,6 +24,7 @@ unsigned __stdcall ReportThread(void* param) {
   RavelinDownloaderDlg* dlg = request->pDlg;
   int type = request->nType;
   HANDLE sectionRead = request->hSectionRead;  // this thread's own handle
+  CString errorType = request->errorType;
   delete request;
   auto sectionDone = [&sectionRead] {
     if (!sectionRead) return;
@@ -35,7 +37,7 @@ unsigned __stdcall ReportThread(void* param) {
     return 0;
   }
   try {
-    std::string body = dlg->FillEventValues(type);
+    std::string body = dlg->FillEventValues(type, errorType);
     sectionDone();
     std::string header = BuildReportHeader(BuildReportToken(dlg->GetEventService()));
     SendReport(dlg->GetEventService(), header, body);
@@ -48,6 +50,13 @@ unsigned __stdcall ReportThread(void* param) {
 
 bool RavelinDownloaderDlg::StartReport(int type) {
   HANDLE thread = BeginReport(this, type);
+  if (!thread) return false;
+  CloseHandle(thread);
+  return true;
+}
+
+bool RavelinDownloaderDlg::StartErrorReport(const CString& errorType) {
+  HANDLE thread = BeginReport(this, kEventError, nullptr, errorType);
   if (!thread) return false;
   CloseHandle(thread);
   return true;
@@ -81,9 +90,10 @@ bool RavelinDownloaderDlg::StartReportAndWait(int type) {
   return true;
 }
 
-std::string RavelinDownloaderDlg::FillEventValues(int type) {
+std::string RavelinDownloaderDlg::FillEventValues(int type, const CString& ownErrorType) {
   CString version, downloaded, extracted, speed, time, errorType;
   ReadStatusSection(type, version, downloaded, extracted, speed, time, errorType);
+  if (!ownErrorType.IsEmpty()) errorType = ownErrorType;
   if (errorType.IsEmpty()) errorType = L"0";
   StatusDefaults(extracted, downloaded, time, speed, version);
   EventEntries entries;

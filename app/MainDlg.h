@@ -38,6 +38,7 @@ struct ReportRequest {
   RavelinDownloaderDlg* pDlg;
   int nType;
   HANDLE hSectionRead = nullptr;  // optional: set once the values were read from the status file
+  CString errorType;              // an error report's own type (the section may hold a later one)
 };
 
 // The thread procedure of a report: sends the event with the values of its status section.
@@ -84,6 +85,8 @@ public:
   // ---- event reports ----
   // Starts ReportThread for the type and closes its handle; false when no thread started.
   bool StartReport(int type);
+  // An error report that carries its own error type, whatever the section holds when it is read.
+  bool StartErrorReport(const CString& errorType);
   // Starts it and waits until it has ended (the play command). Not from a thread the report
   // could wait for.
   bool StartReportAndWait(int type);
@@ -91,7 +94,8 @@ public:
   // (null when no thread started); the caller closes it.
   HANDLE StartReportReading(int type);
   // The body of a thread report from the type's status section (defaults where empty).
-  std::string FillEventValues(int type);
+  // errorType, when given, is the error report's own (the section may hold a later one by then).
+  std::string FillEventValues(int type, const CString& errorType = CString());
   // A report sent on the calling thread with values of its own (start-up, hash timings).
   void ReportEventSync(int type, DWORD startTick);
   CString GetChannelId() const { return m_strChannelId; }

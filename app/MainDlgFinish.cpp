@@ -21,6 +21,7 @@ const size_t kMinPageAddress = 8;
 
 void RavelinDownloaderDlg::FinishInstallOnUi() {
   CurlTask last;  // an empty sample: one last refresh of the display
+  m_progress.SetTotalMB(m_dTotalMB);  // also when no sample came (every file was present)
   ShowProgress(m_progress.Refresh(&last, GetTickCount(), m_bArchiveBusy));
   // Both workers may finish together: only the first call that finds the work complete enters
   // the last phase and runs the installation steps.

@@ -4,6 +4,8 @@
 #include <winsock2.h>
 #include <process.h>
 
+#include <memory>
+
 #include "app/Config.h"
 #include "app/MainDlg.h"
 #include "app/PathText.h"
@@ -18,10 +20,28 @@ const wchar_t kVerifyingText[] = L"校验文件中...";
 
 }  // namespace
 
-HANDLE StartWorker(unsigned(__stdcall* proc)(void*), std::shared_ptr<DownloadThreadParam> param,
-                   HANDLE hPrevious) {
-  auto* start = new WorkerStart{std::move(param), hPrevious};
-  uintptr_t thread = _beginthreadex(nullptr, 0, proc, start, 0, nullptr);
+namespace {
+
+struct WorkerStart {
+  WorkerProc proc;
+  std::shared_ptr<DownloadThreadParam> param;
+  HANDLE hPrevious;
+};
+
+unsigned __stdcall WorkerThread(void* arg) {
+  std::unique_ptr<WorkerStart> start(static_cast<WorkerStart*>(arg));
+  if (start->hPrevious) {
+    WaitForSingleObject(start->hPrevious, INFINITE);
+    CloseHandle(start->hPrevious);
+  }
+  return start->proc(start->param);
+}
+
+}  // namespace
+
+HANDLE StartWorker(WorkerProc proc, std::shared_ptr<DownloadThreadParam> param, HANDLE hPrevious) {
+  auto* start = new WorkerStart{proc, std::move(param), hPrevious};
+  uintptr_t thread = _beginthreadex(nullptr, 0, &WorkerThread, start, 0, nullptr);
   if (!thread) {
     if (start->hPrevious) CloseHandle(start->hPrevious);
     delete start;

@@ -85,15 +85,9 @@ int RavelinDownloaderDlg::DownloadParts(const DownloadThreadParam& p, int nId) {
   return r;
 }
 
-unsigned __stdcall PartListWorker(void* arg) {
-  std::unique_ptr<WorkerStart> start(static_cast<WorkerStart*>(arg));
-  if (!start || !start->param || !start->param->pDlg) return 0;
-  if (start->hPrevious) {
-    WaitForSingleObject(start->hPrevious, INFINITE);
-    CloseHandle(start->hPrevious);
-    start->hPrevious = nullptr;
-  }
-  const DownloadThreadParam& p = *start->param;
+unsigned PartListWorker(const std::shared_ptr<DownloadThreadParam>& param) {
+  if (!param || !param->pDlg) return 0;
+  const DownloadThreadParam& p = *param;
   RavelinDownloaderDlg& d = *p.pDlg;
 
   int r = d.DownloadParts(p, 0);

@@ -19,23 +19,19 @@ struct DownloadThreadParam {
   RavelinDownloaderDlg* pDlg = nullptr;
 };
 
-// The argument of one worker thread (the thread deletes it).
-struct WorkerStart {
-  std::shared_ptr<DownloadThreadParam> param;  // one reference to the shared record
-  // The worker of the same kind started before this one: the new one waits until it has ended,
-  // so that two workers never run on the same files. Closed by the thread that waited.
-  HANDLE hPrevious = nullptr;
-};
+// A worker's body: runs on a thread of its own with one reference to the shared record.
+using WorkerProc = unsigned (*)(const std::shared_ptr<DownloadThreadParam>& param);
 
-// Starts proc on a new WorkerStart; the handle of the thread, null when none started (then the
-// argument is freed and hPrevious closed).
-HANDLE StartWorker(unsigned(__stdcall* proc)(void*), std::shared_ptr<DownloadThreadParam> param,
-                   HANDLE hPrevious);
+// Starts proc on a new thread that first waits until hPrevious (the worker of the same kind
+// started before, or null) has ended and closes it, so that two workers of a kind never run on
+// the same files at once. The thread's handle; null when none started (then hPrevious is closed
+// and the reference released at once).
+HANDLE StartWorker(WorkerProc proc, std::shared_ptr<DownloadThreadParam> param, HANDLE hPrevious);
 
-// The thread procedures (for _beginthreadex); the argument is a WorkerStart*.
-unsigned __stdcall DownloadWorker(void* arg);
-unsigned __stdcall PartListWorker(void* arg);
-// Raises the engine's stop flags (New_Stop) on its own thread; argument: the window.
+// The workers.
+unsigned DownloadWorker(const std::shared_ptr<DownloadThreadParam>& param);
+unsigned PartListWorker(const std::shared_ptr<DownloadThreadParam>& param);
+// Raises the engine's stop flags (New_Stop) on its own thread (argument: the window).
 unsigned __stdcall PauseWorker(void* dlg);
 
 // The version text of a "version.dat" body: CR LF pairs removed; empty unless it is 1 to 64

@@ -75,13 +75,83 @@ std::wstring RegText(const wchar_t* value) {
   return r == ERROR_SUCCESS && type == REG_SZ ? std::wstring(data) : L"<no value>";
 }
 
-TEST(ProductInstall, CleanInstallFromTheMainSourceThenPlayStartsTheUpdater) {
-  ASSERT_FALSE(Env("RV_CDN_DOMAINURL").empty()) << "runs beside the test CDN (install_cdn.py)";
+// The configuration with the four bases of the test CDN.
+std::string CdnConfig() {
   std::string ini = ConfigForThisRun();
   const char* bases[][2] = {{"domainurl", "RV_CDN_DOMAINURL"}, {"domainurlhttp", "RV_CDN_DOMAINURLHTTP"},
                             {"sourceip", "RV_CDN_SOURCEIP"}, {"sourceiphttp", "RV_CDN_SOURCEIPHTTP"}};
   for (auto& b : bases) ini = SetKey(ini, b[0], Env(b[1]).c_str());
+  return ini;
+}
+
+// Started, the install folder typed in and Install clicked.
+HWND StartInstall(Product& product, const std::wstring& dir) {
+  if (!product.Start()) return nullptr;
+  HWND main = product.WaitMainWindow();
+  if (!main || !WaitEvents(1)) return nullptr;
+  SetWindowTextW(GetDlgItem(main, IDC_INSTALL_PATH), dir.c_str());
+  return Click(main, IDC_INSTALL) ? main : nullptr;
+}
+
+std::vector<std::string> ErrorTypes() {
+  std::vector<std::string> types;
+  for (const Json::Value& e : Events()) {
+    Json::Value body = BodyOf(e);
+    if (body["EventID"].asString() == "DL_Error") types.push_back(body["EventValue"]["errortype"].asString());
+  }
+  return types;
+}
+
+TEST(ProductInstall, NoVersionFromAnyBaseReportsAndOffersInstallAgain) {
+  std::string ini = ConfigForThisRun();
+  for (const char* key : {"domainurl", "domainurlhttp", "sourceip", "sourceiphttp"})
+    ini = SetKey(ini, key, "http://127.0.0.1:1/lumora/lumoragfg/");  // nothing listens there
   Product product(ini);
+  SetEventMode("normal");
+  ClearEvents();
+  HWND main = StartInstall(product, product.m_dir + L"\\game");
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(WaitFor([&] { return Visible(main, IDC_INSTALL); }, 60000));
+  EXPECT_FALSE(Visible(main, IDC_PAUSE));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(main, IDC_INSTALL_PATH)));
+  ASSERT_TRUE(WaitEvents(5));
+  Sleep(500);
+  // Each report runs on a thread of its own: two started together may arrive either way round.
+  std::vector<std::string> types = ErrorTypes();
+  std::sort(types.begin(), types.end());
+  EXPECT_EQ((std::vector<std::string>{"11", "12", "24"}), types);
+}
+
+// A corrupt archive on the main source: "33", deleted, fetched again from the main source; the
+// sixth restart in a row pauses with the network error; with the archive fixed, Continue ends
+// the installation. Nothing is ever ready with the bad file.
+TEST(ProductInstall, ACorruptArchiveRestartsUpToTheLimitAndContinueCompletesOnceFixed) {
+  ASSERT_EQ(0, uitest::RunNative(CdnCtl("restore"), 60000));
+  ASSERT_EQ(0, uitest::RunNative(CdnCtl("corrupt main 2301/lumora.7z"), 60000));
+  Product product(CdnConfig());
+  SetEventMode("normal");
+  ClearEvents();
+  std::wstring dir = product.m_dir + L"\\game";
+  HWND main = StartInstall(product, dir);
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(WaitFor([&] { return Visible(main, IDC_CONTINUE); }, 600000));
+  EXPECT_EQ(L"网络错误", TextOf(GetDlgItem(main, IDC_STATUS)));
+  EXPECT_FALSE(Visible(main, IDC_PLAY));
+  Sleep(1000);
+  std::vector<std::string> errors = ErrorTypes();
+  EXPECT_EQ(std::vector<std::string>(6, "33"), errors);
+  EXPECT_EQ(0u, CountOf(EventNames(), "DL_Md5Check"));
+
+  ASSERT_EQ(0, uitest::RunNative(CdnCtl("restore"), 60000));
+  ASSERT_TRUE(Click(main, IDC_CONTINUE));
+  ASSERT_TRUE(WaitFor([&] { return Visible(main, IDC_PLAY); }, 600000));
+  EXPECT_TRUE(WaitFor([] { return CountOf(EventNames(), "DL_Ready2Play") == 1; }, 30000));
+  EXPECT_EQ(6u, ErrorTypes().size()) << "no error after the fix";
+}
+
+TEST(ProductInstall, CleanInstallFromTheMainSourceThenPlayStartsTheUpdater) {
+  ASSERT_FALSE(Env("RV_CDN_DOMAINURL").empty()) << "runs beside the test CDN (install_cdn.py)";
+  Product product(CdnConfig());
   SetEventMode("normal");
   ClearEvents();
   // The archive comes slowly at first, so that the window is seen downloading.

@@ -8,41 +8,15 @@
 #include "app/MainDlg.h"
 #include "app/TranslucentDlg.h"
 #include "gui_driver.h"
+#include "window_fixture.h"
 #include "resource.h"
 #include "uikit_test_support.h"
 
 // Every way out of the program ends up here: counted instead of ending the test program.
-static int g_endCalls = 0;
+int g_endCalls = 0;
 void EndProcess() { ++g_endCalls; }
 
 namespace {
-
-class TestFrame : public CTranslucentDlg {
-public:
-  TestFrame() : CTranslucentDlg(0, nullptr) {}
-  RavelinDownloaderDlg* Main() const { return static_cast<RavelinDownloaderDlg*>(m_pStandardDlg); }
-};
-
-class WindowTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    ASSERT_TRUE(CUiThread::Attach());
-    ASSERT_TRUE(AfxEnableControlContainer());
-    uitest::LoadSkinGlobals();
-    ASSERT_TRUE(uitest::MouseTo(2, 2));
-    g_endCalls = 0;
-  }
-  // Runs the frame with the main window; body runs once both are shown and painted.
-  void Run(const std::function<void(RavelinDownloaderDlg&)>& body) {
-    TestFrame frame;
-    uitest::RunModal(frame, [&] {
-      ASSERT_TRUE(uitest::PumpUntil([&] { return frame.Main() && frame.Main()->IsWindowVisible(); }, 30000));
-      uitest::PumpFor(300);
-      body(*frame.Main());
-      frame.EndDialog(IDOK);
-    });
-  }
-};
 
 // The share of a picture's opaque, not black pixels that the screen shows unchanged at (x, y).
 double Shown(const uitest::Pixels& screen, int x, int y, const uitest::Pixels& png) {

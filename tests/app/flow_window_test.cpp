@@ -1,0 +1,475 @@
+// The installation's control on the window in the test's own process: starts and the restart
+// limit, the paused look, one worker of a kind at a time, progress samples on the window, the
+// free-space box, the spinner, the extraction bar, the finish and Play; reports go to the test
+// event service.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+#include "app/StatusFile.h"
+#include "down/DownProgress.h"
+#include "product_driver.h"
+#include "resource.h"
+#include "test_paths.h"
+#include "window_fixture.h"
+
+int g_endCalls = 0;
+void EndProcess() { ++g_endCalls; }
+
+namespace {
+
+using namespace apptest;
+
+class FlowTest : public WindowTest {
+protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    SetEventMode("normal");
+    ClearEvents();
+  }
+  // The window's reports go to the test service; its folders and status file to a fresh folder.
+  void Prepare(RavelinDownloaderDlg& dlg, const std::string& name) {
+    const char* port = std::getenv("RV_EVENT_PORT");
+    dlg.m_eventService.host = std::string("127.0.0.1:") + (port ? port : "1");
+    dir = rvtest::FreshDir(name);
+    dlg.m_strInstallDir = (dir + L"\\").c_str();
+    CreateDirectoryW((dir + L"\\tmp_download").c_str(), nullptr);
+    wcscpy(g_szStatusFile, (dir + L"\\tmp_download\\downinfo.ini").c_str());
+    RavelinDownloaderDlg::CreateStatusFile();
+  }
+  static bool Visible(CWnd& w) { return w.IsWindowVisible() != FALSE; }
+  static std::wstring Text(CWnd& w) { return w.GetWindowText().str(); }
+  static size_t Count(const std::string& name) {
+    size_t n = 0;
+    for (const Json::Value& e : Events()) n += BodyOf(e)["EventID"].asString() == name;
+    return n;
+  }
+  std::wstring dir;
+};
+
+// A sample of the engine, sent as the engine sends it (from another thread, waiting).
+void SendSample(HWND hwnd, int type, long long bytes, double speed, const char* url) {
+  CurlTask task;
+  task.nType = type;
+  task.llCurrent = bytes;
+  task.dSpeed = speed;
+  strcpy(task.szRequestUrl, url);
+  SendMessageW(hwnd, WM_DOWN_PROGRESS, reinterpret_cast<WPARAM>(&task), 999);
+}
+
+// Work on another thread while this (the UI) thread goes on handling messages.
+class Background {
+public:
+  explicit Background(std::function<void()> work)
+      : m_thread([this, work] {
+          work();
+          m_done = true;
+        }) {}
+  ~Background() {
+    Finish();
+  }
+  bool Done() const { return m_done; }
+  // Pumps until the work has ended.
+  void Finish() {
+    if (!m_thread.joinable()) return;
+    uitest::PumpUntil([this] { return m_done.load(); }, 30000);
+    m_thread.join();
+  }
+
+private:
+  std::atomic<bool> m_done{false};
+  std::thread m_thread;
+};
+
+TEST_F(FlowTest, RestartsUpToTheLimitThenPauseWithTheNetworkErrorAndContinueResetsTheCount) {
+  Run([&](RavelinDownloaderDlg& dlg) {
+    Prepare(dlg, "restarts");
+    dlg.m_bArchiveBusy = true;  // a transfer runs: starts are kept for it, no worker starts here
+    dlg.StartDownload(true, false);
+    EXPECT_EQ(RavelinDownloaderDlg::kPhaseRunning, dlg.m_nPhase);
+    EXPECT_TRUE(Visible(dlg.m_btnPause) && dlg.m_btnPause.IsWindowEnabled());
+    EXPECT_FALSE(Visible(dlg.m_btnInstall));
+    EXPECT_FALSE(Visible(dlg.m_editInstallPath));
+    EXPECT_TRUE(Visible(dlg.m_barDownload) && Visible(dlg.m_lblAmount) && Visible(dlg.m_lblSpeed));
+    EXPECT_TRUE(Visible(dlg.m_gifSpinner));
+    EXPECT_EQ(L"校验文件中...", Text(dlg.m_lblVerify));
+    EXPECT_EQ(dir + L"\\", dlg.m_strInstallDir.str());
+    for (int restart = 1; restart <= RavelinDownloaderDlg::kRetryLimit; ++restart) {
+      dlg.OnPause();
+      dlg.StartDownload(false, false);
+      EXPECT_EQ(restart, dlg.m_nRetryCount);
+      EXPECT_EQ(RavelinDownloaderDlg::kPhaseRunning, dlg.m_nPhase) << restart;
+      EXPECT_EQ(L"网络错误,正在重试", Text(dlg.m_lblStatus));
+      EXPECT_TRUE(Visible(dlg.m_btnPause));
+      EXPECT_FALSE(Visible(dlg.m_btnContinue));
+    }
+    dlg.OnPause();
+    dlg.StartDownload(false, false);  // the sixth in a row
+    EXPECT_EQ(RavelinDownloaderDlg::kPhasePaused, dlg.m_nPhase);
+    EXPECT_EQ(L"网络错误", Text(dlg.m_lblStatus));
+    EXPECT_EQ(L"速度: 0.00 KB/S", Text(dlg.m_lblSpeed));
+    EXPECT_TRUE(Visible(dlg.m_btnContinue));
+    EXPECT_FALSE(Visible(dlg.m_btnPause));
+    EXPECT_FALSE(Visible(dlg.m_gifSpinner));
+
+    dlg.OnContinue();
+    EXPECT_EQ(0, dlg.m_nRetryCount);
+    EXPECT_EQ(RavelinDownloaderDlg::kPhaseRunning, dlg.m_nPhase);
+    EXPECT_TRUE(Visible(dlg.m_btnPause));
+    EXPECT_FALSE(Visible(dlg.m_btnContinue));
+    ASSERT_TRUE(WaitEvents(8));
+    EXPECT_EQ(7u, Count("DL_Pause")) << "six by hand, one at the limit";
+    EXPECT_EQ(1u, Count("DL_Continue"));
+    dlg.m_bArchiveBusy = false;
+  });
+}
+
+TEST_F(FlowTest, ARestartAfterAFailedTransferTakesTheFallbackSourceAndTheNextOneTheMainSource) {
+  Run([&](RavelinDownloaderDlg& dlg) {
+    Prepare(dlg, "sources");
+    wcscpy(dlg.m_szDomainUrl, L"https://main.invalid/b/");
+    wcscpy(dlg.m_szSourceIp, L"https://fallback.invalid/b/");
+    dlg.m_bExtractBusy = true;  // no worker starts: the start is kept for the running extraction
+    dlg.m_strInstallDir = dir.c_str();  // no trailing backslash: the start adds one
+    dlg.StartDownload(true, false);
+    ASSERT_TRUE(dlg.m_pendingStart);
+    std::weak_ptr<DownloadThreadParam> first = dlg.m_pendingStart;
+    EXPECT_EQ(L"https://main.invalid/b/", dlg.m_pendingStart->szUrlBase);
+    EXPECT_EQ(dir + L"\\", dlg.m_pendingStart->szInstallDir);
+    EXPECT_EQ(dir + L"\\tmp_download", dlg.m_pendingStart->szTmpDir);
+    EXPECT_EQ(dlg.m_hWnd, dlg.m_pendingStart->hWnd);
+
+    dlg.OnPause();
+    dlg.m_nPhase = RavelinDownloaderDlg::kPhaseFailed;
+    dlg.StartDownload(false, false);
+    EXPECT_TRUE(first.expired()) << "a start kept for later replaces the older one and frees its record";
+    EXPECT_EQ(L"https://fallback.invalid/b/", dlg.m_pendingStart->szUrlBase);
+    EXPECT_EQ(RavelinDownloaderDlg::kPhaseRunning, dlg.m_nPhase);
+
+    dlg.OnPause();
+    dlg.StartDownload(false, false);
+    EXPECT_EQ(L"https://main.invalid/b/", dlg.m_pendingStart->szUrlBase);
+    dlg.m_bExtractBusy = false;
+    dlg.m_pendingStart.reset();
+  });
+}
+
+TEST_F(FlowTest, PauseKeepsTheBarWhereItWasAndContinueRestoresIt) {
+  Run([&](RavelinDownloaderDlg& dlg) {
+    Prepare(dlg, "pause_bar");
+    dlg.m_bArchiveBusy = true;
+    dlg.StartDownload(true, false);
+    dlg.m_barDownload.SetPos(40, L"");
+    dlg.OnPause();
+    EXPECT_EQ(40, dlg.m_nBarPos);
+    EXPECT_EQ(RavelinDownloaderDlg::kPhasePaused, dlg.m_nPhase);
+    EXPECT_TRUE(Visible(dlg.m_btnContinue) && dlg.m_btnContinue.IsWindowEnabled());
+    EXPECT_FALSE(Visible(dlg.m_btnPause) || Visible(dlg.m_btnInstall) || Visible(dlg.m_btnPlay));
+    dlg.m_barDownload.SetPos(0, L"");
+    dlg.OnContinue();
+    EXPECT_EQ(40, dlg.m_barDownload.GetPos());
+    // A sample below the paused position leaves the bar there.
+    dlg.m_dTotalMB = 100;
+    SendSample(dlg.m_hWnd, 1, 35ll << 20, 1.0, "https://x/2301/lumora.7z");
+    EXPECT_EQ(40, dlg.m_barDownload.GetPos());
+    dlg.m_bArchiveBusy = false;
+  });
+}
+
+TEST_F(FlowTest, ThePausedLookGivesInstallBackUnlessTheWorkIsDone) {
+  Run([&](RavelinDownloaderDlg& dlg) {
+    Prepare(dlg, "paused_look");
+    dlg.m_bArchiveBusy = true;
+    dlg.StartDownload(true, false);
+    dlg.m_bDownloaded = true;
+    dlg.ShowPausedState(0);
+    EXPECT_TRUE(Visible(dlg.m_btnPause)) << "downloaded: nothing changes";
+    dlg.m_bDownloaded = false;
+    dlg.ShowPausedState(0);
+    EXPECT_FALSE(Visible(dlg.m_btnPause));
+    EXPECT_TRUE(Visible(dlg.m_btnInstall));
+    EXPECT_TRUE(dlg.m_editInstallPath.IsWindowEnabled() && dlg.m_btnBrowse2.IsWindowEnabled());
+    EXPECT_FALSE(Visible(dlg.m_gifSpinner) || Visible(dlg.m_lblVerify));
+    EXPECT_EQ(RavelinDownloaderDlg::kPhaseRunning, dlg.m_nPhase) << "the phase stays";
+    dlg.m_bArchiveBusy = false;
+  });
+}
+
+// Workers of a kind run one after another, each after the one started before it, and the shared
+// record is freed once the last of them has ended.
+TEST(Workers, OfOneKindNeverRunAtTheSameTimeAndReleaseTheirRecord) {
+  static std::atomic<int> running{0}, most{0}, done{0};
+  running = most = done = 0;
+  WorkerProc proc = [](const std::shared_ptr<DownloadThreadParam>&) -> unsigned {
+    int now = ++running;
+    for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {}
+    Sleep(30);
+    --running;
+    ++done;
+    return 0;
+  };
+  auto param = std::make_shared<DownloadThreadParam>();
+  std::weak_ptr<DownloadThreadParam> watch = param;
+  HANDLE last = nullptr;
+  for (int i = 0; i < 8; ++i) last = StartWorker(proc, param, last);
+  param.reset();
+  ASSERT_TRUE(last);
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(last, 30000));
+  CloseHandle(last);
+  EXPECT_EQ(8, done);
+  EXPECT_EQ(1, most);
+  for (int i = 0; i < 100 && !watch.expired(); ++i) Sleep(10);
+  EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(FlowTest, SamplesShowAmountPercentSpeedAndTheirMilestonesOnTheWindow) {
+  Run([&](RavelinDownloaderDlg& dlg) {
+    Prepare(dlg, "samples");
+    dlg.m_bArchiveBusy = true;
+    HWND hwnd = dlg.m_hWnd;
+    // Before the total is known a sample shows nothing.
+    SendSample(hwnd, 1, 1 << 20, 1.0, "https://x/2301/lumora.7z");
+    EXPECT_EQ(L"", Text(dlg.m_lblAmount));
+    dlg.m_dTotalMB = 200;
+    // lParam other than 999, or no task: nothing.
+    CurlTask ignored;
+    SendMessageW(hwnd, WM_DOWN_PROGRESS, reinterpret_cast<WPARAM>(&ignored), 0);
+    SendMessageW(hwnd, WM_DOWN_PROGRESS, 0, 999);
+    EXPECT_EQ(L"", Text(dlg.m_lblAmount));
+
+    Background([&] { SendSample(hwnd, 1, 10ll << 20, 512.25, "https://x/2301/lumora.7z"); }).Finish();
+    EXPECT_EQ(L"下载量: 10.0MB/200.0MB", Text(dlg.m_lblAmount));
+    EXPECT_EQ(L"下载中...", Text(dlg.m_lblStatus));
+    EXPECT_EQ(L"速度: 512.25 KB/S", Text(dlg.m_lblSpeed));
+    EXPECT_EQ(5, dlg.m_nPercent);
+    EXPECT_EQ(5, dlg.m_barDownload.GetPos());
+    ASSERT_TRUE(WaitEvents(2));
+    EXPECT_EQ(2u, Count("DL_Downloaded")) << "1 and 5 percent, once each";
+    CString version, downloaded, extracted, speed, time, error;
+    ASSERT_TRUE(RavelinDownloaderDlg::ReadStatusSection(kEventDownloaded, version, downloaded, extracted, speed, time, error));
+    EXPECT_EQ(L"5%", downloaded.str());
+
+    SendSample(hwnd, 1, 199ll << 20, 1536, "https://x/2301/lumora.7z");
+    EXPECT_EQ(L"下载完成", Text(dlg.m_lblStatus));
+    EXPECT_EQ(L"速度: 1.5 MB/S", Text(dlg.m_lblSpeed));
+    EXPECT_EQ(100, dlg.m_nPercent);
+    EXPECT_FALSE(Visible(dlg.m_lblTimeLeft));
+    EXPECT_TRUE(dlg.m_btnHidden4.IsWindowEnabled());
+    ASSERT_TRUE(WaitEvents(6));
+    Sleep(300);
+    EXPECT_EQ(6u, Count("DL_Downloaded"));
+    dlg.m_bArchiveBusy = false;
+  });
+}
+
+HWND g_mainWindow = nullptr;
+
+// A shown dialog box of the thread that the main window owns (its agreement dialog is hidden).
+BOOL CALLBACK CollectSpaceBox(HWND h, LPARAM found) {
+  wchar_t cls[16] = L"";
+  GetClassNameW(h, cls, 16);
+  if (IsWindowVisible(h) && std::wstring(cls) == L"#32770" && GetWindow(h, GW_OWNER) == g_mainWindow)
+    reinterpret_cast<std::vector<HWND>*>(found)->push_back(h);
+  return TRUE;
+}
+
+// The free-space boxes that a thread shows now.
+std::vector<HWND> SpaceBoxes(DWORD thread) {
+  std::vector<HWND> boxes;
+  EnumThreadWindows(thread, &CollectSpaceBox, reinterpret_cast<LPARAM>(&boxes));
+  return boxes;
+}
+
+bool WaitForSpaceBox(DWORD thread) {
+  for (int i = 0; i < 1000; ++i, Sleep(10))
+    if (!SpaceBoxes(thread).empty()) return true;
+  return false;
+}
+
+void CloseSpaceBoxes(DWORD thread) {
+  for (HWND box : SpaceBoxes(thread)) PostMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
+TEST_F(FlowTest, TooLittleSpaceOpensOneBoxAtATimeThenOffersInstall) {
+  Run([&](RavelinDownloaderDlg& dlg) {
+    Prepare(dlg, "free_space");
+    dlg.m_bArchiveBusy = true;
+    dlg.StartDownload(true, false);
+    dlg.m_dTotalMB = 1e12;  // far more than any drive holds
+    HWND hwnd = dlg.m_hWnd;
+    g_mainWindow = hwnd;
+    DWORD ui = GetCurrentThreadId();
+    // While the box is open (its loop runs on this thread), another transfer's sample arrives.
+    bool opened = false, secondReturned = false;
+    size_t boxes = 0;
+    std::thread other([&] {
+      opened = WaitForSpaceBox(ui);
+      CurlTask task;
+      task.nType = 2;
+      task.llCurrent = 1 << 20;
+      strcpy(task.szRequestUrl, "https://x/2301/data001.pak");
+      DWORD_PTR result = 0;
+      secondReturned = SendMessageTimeoutW(hwnd, WM_DOWN_PROGRESS, reinterpret_cast<WPARAM>(&task), 999,
+                                           SMTO_NORMAL, 5000, &result) != 0;
+      Sleep(300);
+      boxes = SpaceBoxes(ui).size();
+      for (int i = 0; i < 3; ++i, Sleep(300)) CloseSpaceBoxes(ui);
+    });
+    SendSample(hwnd, 1, 10ll << 20, 1.0, "https://x/2301/lumora.7z");  // returns once its box is closed
+    other.join();
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(secondReturned) << "the second sample opened no box of its own";
+    EXPECT_EQ(1u, boxes);
+    EXPECT_TRUE(Visible(dlg.m_btnInstall));
+    EXPECT_FALSE(Visible(dlg.m_btnPause));
+    // Once the box is closed, the next sample that finds too little space warns again.
+    bool again = false;
+    std::thread closer([&] {
+      again = WaitForSpaceBox(ui);
+      for (int i = 0; i < 3; ++i, Sleep(300)) CloseSpaceBoxes(ui);
+    });
+    SendSample(hwnd, 1, 11ll << 20, 1.0, "https://x/2301/lumora.7z");
+    closer.join();
+    EXPECT_TRUE(again);
+    dlg.m_bArchiveBusy = false;
+  });
+}
+
+TEST_F(FlowTest, TheSpinnerShowsExtractionOverTransfersAndChecksOtherwise) {
+  const struct {
+    bool extract, transfer, hashing;
+    int retries;
+    bool shown;
+    const wchar_t* text;
+  } cases[] = {
+      {true, true, false, 0, true, L"安装中!"},    {false, true, true, 0, false, nullptr},
+      {false, false, true, 0, true, L"校验文件中..."}, {false, false, true, 6, true, L"校验文件中..."},
+  };
+  Run([&](RavelinDownloaderDlg& dlg) {
+    for (const auto& c : cases) {
+      dlg.m_gifSpinner.ShowWindow(c.retries > 5 ? SW_SHOW : SW_HIDE);  // more than five restarts: left as is
+      dlg.SetLabelText(dlg.m_lblVerify, L"校验文件中...");
+      dlg.m_bExtractBusy = c.extract;
+      dlg.m_bArchiveBusy = c.transfer;
+      dlg.m_bPartsHashing = c.hashing;
+      dlg.m_nRetryCount = c.retries;
+      dlg.SendMessage(WM_TIMER, RavelinDownloaderDlg::kSpinnerTimer, 0);
+      EXPECT_EQ(c.shown, Visible(dlg.m_gifSpinner)) << c.extract << c.transfer << c.hashing;
+      if (c.text) EXPECT_EQ(c.text, Text(dlg.m_lblVerify));
+    }
+    dlg.m_bExtractBusy = dlg.m_bArchiveBusy = dlg.m_bPartsHashing = false;
+    dlg.m_nRetryCount = 0;
+    dlg.KillTimer(RavelinDownloaderDlg::kSpinnerTimer);
+  });
+}
+
+TEST_F(FlowTest, ExtractionMessagesMoveTheBarAndReportThreeMilestonesOnce) {
+  Run([&](RavelinDownloaderDlg& dlg) {
+    Prepare(dlg, "extract_bar");
+    const struct { uint64_t doneMiB; int bar; size_t decompress; } steps[] = {
+        {4, 4, 0}, {5, 5, 1}, {29, 29, 1}, {100, 100, 3}, {50, 50, 3}};
+    for (const auto& s : steps) {
+      dlg.m_extractProgress.total = 100ull << 20;
+      dlg.m_extractProgress.completed = s.doneMiB << 20;
+      dlg.PostMessage(WM_DECOMPRESS_PROGRESS, reinterpret_cast<WPARAM>(&dlg.m_extractProgress), kDecompressProgressTag);
+      uitest::PumpFor(100);
+      EXPECT_EQ(s.bar, dlg.m_barExtract.GetPos()) << s.doneMiB;
+      if (s.decompress) EXPECT_TRUE(WaitEvents(s.decompress));
+      Sleep(200);
+      EXPECT_EQ(s.decompress, Count("DL_Decompress")) << s.doneMiB;
+    }
+    EXPECT_TRUE(dlg.m_bExtracting);
+    // Another tag is no progress of ours.
+    dlg.m_extractProgress.completed = 10ull << 20;
+    dlg.PostMessage(WM_DECOMPRESS_PROGRESS, reinterpret_cast<WPARAM>(&dlg.m_extractProgress), 1);
+    uitest::PumpFor(100);
+    EXPECT_EQ(50, dlg.m_barExtract.GetPos());
+  });
+}
+
+TEST_F(FlowTest, TwoWorkersFinishingTogetherEnterTheLastPhaseOnce) {
+  Run([&](RavelinDownloaderDlg& dlg) {
+    Prepare(dlg, "finish_once");
+    wcscpy(dlg.m_szDownloadedPopAddress, L"");
+    dlg.m_dTotalMB = 10;
+    dlg.SetPresent("lumora.7z", 10 << 20);
+    dlg.m_bDownloaded = dlg.m_bExtracted = dlg.m_bChecked = true;
+    {
+      Background a([&] { dlg.FinishInstall(); }), b([&] { dlg.FinishInstall(); });
+    }
+    ASSERT_TRUE(uitest::PumpUntil([&] { return dlg.m_nPhase == RavelinDownloaderDlg::kPhaseReady; }, 10000));
+    uitest::PumpFor(500);
+    EXPECT_TRUE(Visible(dlg.m_btnPlay) && dlg.m_btnPlay.IsWindowEnabled());
+    EXPECT_FALSE(Visible(dlg.m_btnPause) || Visible(dlg.m_barDownload) || Visible(dlg.m_gifSpinner));
+    EXPECT_EQ(L"下载量: 10.0MB/10.0MB", Text(dlg.m_lblAmount));
+    EXPECT_EQ(100, dlg.m_barDownload.GetPos());
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((dir + L"\\tmp_download").c_str()));
+    ASSERT_TRUE(WaitEvents(2));
+    Sleep(500);
+    EXPECT_EQ(1u, Count("DL_Md5Check"));
+    EXPECT_EQ(1u, Count("DL_Ready2Play"));
+    // Both reports read their sections before the folder went: they carry the values.
+    for (const Json::Value& e : Events())
+      if (BodyOf(e)["EventID"].asString() == "DL_Ready2Play")
+        EXPECT_EQ("100%", BodyOf(e)["EventValue"]["downloaded"].asString());
+  });
+}
+
+TEST_F(FlowTest, TheLastPhaseWaitsForEveryPartOfTheWork) {
+  Run([&](RavelinDownloaderDlg& dlg) {
+    Prepare(dlg, "finish_waits");
+    dlg.m_bDownloaded = dlg.m_bExtracted = true;
+    dlg.m_bChecked = false;
+    dlg.FinishInstall();
+    uitest::PumpFor(300);
+    EXPECT_NE(RavelinDownloaderDlg::kPhaseReady, dlg.m_nPhase);
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((dir + L"\\tmp_download").c_str()));
+    dlg.m_bExtracted = false;
+    dlg.m_bChecked = true;
+    dlg.FinishInstall();
+    uitest::PumpFor(300);
+    EXPECT_EQ(100, dlg.m_barDownload.GetPos()) << "downloaded and checked: the bar is full";
+    EXPECT_NE(RavelinDownloaderDlg::kPhaseReady, dlg.m_nPhase);
+  });
+}
+
+TEST_F(FlowTest, PlayOutsideTheLastPhaseOnlyReports) {
+  Run([&](RavelinDownloaderDlg& dlg) {
+    Prepare(dlg, "play_early");
+    dlg.m_nPhase = RavelinDownloaderDlg::kPhaseRunning;
+    dlg.OnPlay();
+    EXPECT_EQ(1u, Count("DL_Play")) << "awaited: there when Play returns";
+    EXPECT_EQ(0, g_endCalls);
+    EXPECT_TRUE(dlg.IsWindowVisible());
+  });
+}
+
+TEST_F(FlowTest, PlayWithoutAnUpdaterStillReportsAndEnds) {
+  Run([&](RavelinDownloaderDlg& dlg) {
+    Prepare(dlg, "play_no_updater");
+    dlg.m_nPhase = RavelinDownloaderDlg::kPhaseReady;
+    dlg.OnPlay();
+    EXPECT_EQ(1u, Count("DL_Play"));
+    EXPECT_EQ(1, g_endCalls);
+    EXPECT_FALSE(dlg.IsWindowVisible());
+  });
+}
+
+TEST(VersionText, IsOneTo64SafeCharactersAfterTheLineEndsGo) {
+  const struct { const char* body; const wchar_t* version; } cases[] = {
+      {"2301\r\n", L"2301"}, {"\r\n", L""}, {"", L""}, {"2.3-01_b", L"2.3-01_b"},
+      {"23\r\n01", L"2301"}, {"2301\n", L""}, {"../x", L""}, {"23 01", L""}, {"2301?a=1", L""},
+      {"<html>", L""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.version, ParseVersionText(c.body, static_cast<int>(strlen(c.body)))) << c.body;
+  std::string longest(64, '7'), tooLong(65, '7');
+  EXPECT_EQ(std::wstring(64, L'7'), ParseVersionText(longest.c_str(), 64));
+  EXPECT_EQ(L"", ParseVersionText(tooLong.c_str(), 65));
+  EXPECT_EQ(L"", ParseVersionText(nullptr, 3));
+  EXPECT_EQ(L"2301", ParseVersionText("2301\0junk", 9)) << "the text ends at its first NUL";
+}
+
+}  // namespace
