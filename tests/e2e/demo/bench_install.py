@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""bench.install (scripts/bench install; run inside tests/servers/event_server.py): a clean
+install of the bench package (a 1 GiB archive and 150 part files of 500 MB) by the test product
+under Wine from local nginx over HTTPS, beside the lower bounds measured in the same run on the
+same bytes from the same server: the minimal libcurl loop of bench.https for the downloads,
+libarchive decode-only of bench.archive for the extraction, the block hash alone of
+bench.verify for the verification. Prints each bound, their sum, the whole install and the
+ratio (the goal: at most 1.1 times the sum).
+
+usage: bench_install.py BUILD SCRATCH WINE_RUN BENCH_HTTPS_EXE BENCH_ARCHIVE_EXE BENCH_VERIFY_EXE
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import demo_install  # noqa: E402
+import demo_run  # noqa: E402
+from demo_run import say  # noqa: E402
+
+GOAL = 1.1
+
+
+def figures(args, env, what):
+    """Runs a bound program under Wine; its "BENCH name seconds bytes" lines as a dict."""
+    os.sync()
+    run = subprocess.run(args, env=dict(os.environ, **env), capture_output=True, text=True,
+                         errors="replace")
+    found = dict((m.group(1), (float(m.group(2)), int(m.group(3))))
+                 for m in re.finditer(r"^BENCH (\w+) ([\d.]+) (\d+)", run.stdout, re.M))
+    if run.returncode != 0 or not found:
+        sys.stdout.write(run.stdout[-3000:] + run.stderr[-2000:])
+        sys.exit("bench.install: the %s bound failed" % what)
+    return found
+
+
+def package_for(scratch, build):
+    """The bench package, made once per build and kept (it takes about half a minute)."""
+    out = os.path.join(scratch, "package")
+    stub = os.path.join(build, "tests", "app", "app_updater_stub.exe")
+    try:
+        manifest = demo_run.packager.load_manifest(out)
+        added = [f for f in manifest["tree"] if f["path"] == "autoUpdate.exe"]
+        if manifest["profile"] == "bench" and added and added[0]["size"] == os.path.getsize(stub):
+            return out, manifest
+    except (OSError, ValueError, KeyError):
+        pass
+    say("bench.install: making the bench package")
+    return out, demo_run.make_package(out, "bench", build)
+
+
+def link_all(pairs, folder):
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    for src, name in pairs:
+        os.link(src, os.path.join(folder, name))
+
+
+def main():
+    build, scratch, wine_run, https_exe, archive_exe, verify_exe = sys.argv[1:7]
+    build, scratch = os.path.abspath(build), os.path.abspath(scratch)
+    os.makedirs(scratch, exist_ok=True)
+    package, manifest = package_for(scratch, build)
+    main_root = os.path.join(package, manifest["sources"]["main"])
+    archive = os.path.join(main_root, manifest["archive"]["url"])
+    parts = [os.path.join(main_root, p["url"]) for p in manifest["parts"]]
+    fetched = [archive] + parts
+    size = sum(os.path.getsize(f) for f in fetched)
+
+    cdn = demo_run.serve_cdn(package, os.path.join(scratch, "cdn"), build)
+    run = None
+    try:
+        # ---- the bounds, on the same bytes from the same nginx ----
+        # The loop of bench.https fetches m0.bin ... from the server's root: the package's
+        # archive and parts under those names, from the CDN's main endpoint.
+        www = os.path.join(cdn.state, "www", "main")
+        for i, src in enumerate(fetched):
+            os.link(src, os.path.join(www, "m%d.bin" % i))
+        say("bench.install: bound of the downloads (minimal libcurl loop, %d files at once)"
+            % len(fetched))
+        loop = figures([wine_run, https_exe, "loop_many"],
+                       {"RV_MIRROR_PORTS": str(cdn.ports["main"]), "RV_BENCH_CA": cdn.ca,
+                        "RV_BENCH_FILES": str(len(fetched))}, "download")["loop_many"]
+        if loop[1] != size:
+            sys.exit("bench.install: the loop fetched %d bytes of %d" % (loop[1], size))
+        say("bench.install: bound of the extraction (libarchive decode-only)")
+        out = os.path.join(scratch, "rv7z")
+        shutil.rmtree(out, ignore_errors=True)
+        os.makedirs(out)
+        unpack = figures([wine_run, archive_exe],
+                         {"RV_BENCH_ARCHIVE": archive, "RV_BENCH_OUT": out}, "extraction")
+        shutil.rmtree(out)
+        say("bench.install: bound of the verification (block hash alone)")
+        files = os.path.join(scratch, "verify")
+        link_all([(archive, "lumora.7z")] + [(p, os.path.basename(p)) for p in parts], files)
+        verify = figures([wine_run, verify_exe], {"RV_BENCH_VERIFY_DIR": files}, "verification")
+        shutil.rmtree(files)
+
+        # ---- the whole install ----
+        say("bench.install: the whole install by the test product")
+        mark = cdn.log_mark()
+        run = demo_run.Run(build, os.path.join(scratch, "run"))
+        run.start(demo_run.product_config(cdn, os.environ["RV_EVENT_PORT"]))
+        install = demo_install.Install(run, manifest, package, tag="bench.install")
+        os.sync()
+        ready = install.follow(3600)
+        seconds = (install.seen["ready"] - install.clicked) if ready else None
+        matching, missing, differing = install.check_tree()
+        install_bytes = sum(e["bytes"] for e in cdn.access_log(since=mark))
+    finally:
+        if run:
+            run.close()
+        cdn.close()
+
+    # (label, seconds, bytes it went through)
+    bounds = [("downloads: minimal libcurl loop, %d files at once" % len(fetched), *loop),
+              ("extraction: libarchive decode-only (MB/s unpacked)", *unpack["decode"]),
+              ("verification: block hash alone over every byte", *verify["hash_alone"])]
+    total = sum(s for _, s, _ in bounds)
+    say("bench.install: the bench package from local nginx over HTTPS (TLS, test CA), under Wine;"
+        " archive %.2f GB, %d parts %.2f GB; MB = 10^6 bytes"
+        % (manifest["archive"]["size"] / 1e9, len(parts), (size - manifest["archive"]["size"]) / 1e9))
+    say("  %-56s %9s %9s" % ("", "seconds", "MB/s"))
+    for label, s, count in bounds:
+        say("  %-56s %9.2f %9.1f" % (label, s, count / 1e6 / s))
+    say("  %-56s %9.2f" % ("sum of the bounds", total))
+    say("  beside: rv7z extraction with writing %.2f s; the installer's verification of the "
+        "archive %.2f s and of the parts %.2f s" % (unpack["rv7z"][0], verify["verify_archive"][0],
+                                                     verify["verify_parts"][0]))
+    if seconds is None:
+        say("  %-56s %9s" % ("whole install, Install to ready to play", "FAILED"))
+        say("bench.install: the install did not become ready to play (last state %s)"
+            % (install.states[-1] if install.states else "none"))
+        return 1
+    say("  %-56s %9.2f %9.1f" % ("whole install, Install to ready to play", seconds,
+                                  size / 1e6 / seconds))
+    say("  %-56s %9.2f   (goal: at most %.1f)" % ("ratio: whole install / sum of the bounds",
+                                                   seconds / total, GOAL))
+    say("  the install fetched %.1f MB; its tree: %d of %d files match%s" % (
+        install_bytes / 1e6, matching, len(manifest["installed"]),
+        "" if matching == len(manifest["installed"]) else
+        " (%d missing, %d differ)" % (missing, len(differing))))
+    shutil.rmtree(os.path.join(scratch, "run"), ignore_errors=True)  # the installed GB
+    return 0 if matching == len(manifest["installed"]) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
