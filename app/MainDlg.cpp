@@ -117,7 +117,10 @@ void RavelinDownloaderDlg::SetVersion(const CString& version) {
 
 void RavelinDownloaderDlg::SetLabelText(CXStatic& label, const CString& text) {
   label.SetText(text);
-  label.SetWindowText(text);
+  // The window text is only stored: the static control's own WM_SETTEXT would paint the text at
+  // once in its default look (a white box) over the label's skinned drawing.
+  if (label.m_hWnd)
+    ::DefWindowProcW(label.m_hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.GetString()));
 }
 
 void RavelinDownloaderDlg::SetExtractPos(int percent) {

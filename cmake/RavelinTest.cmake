@@ -21,12 +21,14 @@ set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 
 # rv_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [RESOURCES rc...] [GUI] [NO_MAIN]
-#         [LAUNCHER cmd...] [ARGS ...] [TIMEOUT s])
+#         [LAUNCHER cmd...] [ARGS ...] [TIMEOUT s] [LOCKS name...])
 # GUI tests share the harness's display and so never run at the same time as each other.
+# LOCKS names other things of the shared Wine prefix that a test changes (machine_keys: the
+# installer's keys under HKLM, which some tests create or delete and others read back).
 # A LAUNCHER is a native command (e.g. one that starts test servers) that gets the wine
 # wrapper, the test program and ARGS appended to its own arguments.
 function(rv_test name)
-  cmake_parse_arguments(T "GUI;NO_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS;RESOURCES;LAUNCHER;ARGS" ${ARGN})
+  cmake_parse_arguments(T "GUI;NO_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS;RESOURCES;LAUNCHER;ARGS;LOCKS" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${T_RESOURCES})
   target_link_libraries(${name} PRIVATE rv_testsupport ${T_LIBS} GTest::gmock)
   if(NOT T_NO_MAIN)
@@ -44,6 +46,9 @@ function(rv_test name)
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS};${RV_ARCH}" TIMEOUT ${T_TIMEOUT}
                        FIXTURES_REQUIRED wine)
   if(T_GUI)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display)
+    list(APPEND T_LOCKS display)
+  endif()
+  if(T_LOCKS)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
   endif()
 endfunction()
