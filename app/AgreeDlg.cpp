@@ -1,5 +1,6 @@
 // DlgAgreeInfo: created hidden once, shown by the agreement command, hidden by its own button.
 #include "app/AgreeDlg.h"
+#include "framework/MemDC.h"
 
 #include "helpers/OsName.h"
 #include "helpers/TempAssetFolder.h"
@@ -72,18 +73,14 @@ void DlgAgreeInfo::OnPaint() {
   HDC dc = BeginPaint(m_hWnd, &ps);
   RECT c;
   GetClientRect(&c);
-  HDC mem = CreateCompatibleDC(dc);
-  HBITMAP bmp = CreateCompatibleBitmap(dc, c.right, c.bottom);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  if (m_pBackground && m_pBackground->m_pImage) {
-    Gdiplus::Graphics graphics(mem);
-    graphics.DrawImage(m_pBackground->m_pImage, 0, 0, static_cast<int>(m_pBackground->GetWidth()),
-                       static_cast<int>(m_pBackground->GetHeight()));
+  {
+    CMemDC mem(dc, c);
+    if (m_pBackground && m_pBackground->m_pImage) {
+      Gdiplus::Graphics graphics(mem);
+      graphics.DrawImage(m_pBackground->m_pImage, 0, 0, static_cast<int>(m_pBackground->GetWidth()),
+                         static_cast<int>(m_pBackground->GetHeight()));
+    }
   }
-  BitBlt(dc, 0, 0, c.right, c.bottom, mem, 0, 0, SRCCOPY);
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
   EndPaint(m_hWnd, &ps);
 }
 

@@ -1,6 +1,7 @@
 // The main window's picture: black (see-through under the colour key) with the logo, the age
 // badge, and the bar track or the installation-complete banner by phase.
 #include "app/MainDlg.h"
+#include "framework/MemDC.h"
 #include "resource.h"
 
 namespace {
@@ -30,11 +31,9 @@ void RavelinDownloaderDlg::OnPaint() {
     EndPaint(m_hWnd, &ps);
     return;
   }
-  HDC mem = CreateCompatibleDC(dc);
-  HBITMAP bmp = CreateCompatibleBitmap(dc, c.right, c.bottom);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  PatBlt(mem, 0, 0, c.right, c.bottom, BLACKNESS);
   {
+    CMemDC mem(dc, c);
+    PatBlt(mem, 0, 0, c.right, c.bottom, BLACKNESS);
     Gdiplus::Graphics graphics(mem);
     for (const Picture& p : PicturesOf(m_nPhase)) {
       CGdiPlusPngResource png;
@@ -43,10 +42,6 @@ void RavelinDownloaderDlg::OnPaint() {
                            static_cast<int>(png.GetHeight()));
     }
   }
-  BitBlt(dc, 0, 0, c.right, c.bottom, mem, 0, 0, SRCCOPY);
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
   EndPaint(m_hWnd, &ps);
 }
 

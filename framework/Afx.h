@@ -5,6 +5,7 @@
 #include "framework/Dialog.h"
 #include "framework/Edit.h"
 #include "framework/HtmlView.h"
+#include "framework/MemDC.h"
 #include "framework/Point.h"
 #include "framework/Rect.h"
 #include "framework/Static.h"

@@ -1,6 +1,7 @@
 // The test host's panel picture: black (transparent under the colour key) with the product's
 // logo, age badge and bar track drawn where the installer draws them.
 #include "KitHost.h"
+#include "framework/MemDC.h"
 #include "resource.h"
 
 void KitHostPanel::OnPaint() {
@@ -8,11 +9,9 @@ void KitHostPanel::OnPaint() {
   HDC dc = BeginPaint(m_hWnd, &ps);
   RECT c;
   GetClientRect(&c);
-  HDC mem = CreateCompatibleDC(dc);
-  HBITMAP bmp = CreateCompatibleBitmap(dc, c.right, c.bottom);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  PatBlt(mem, 0, 0, c.right, c.bottom, BLACKNESS);
   {
+    CMemDC mem(dc, c);
+    PatBlt(mem, 0, 0, c.right, c.bottom, BLACKNESS);
     Gdiplus::Graphics graphics(mem);
     struct Picture { UINT id; int x, y; } pictures[] = {
         {IDB_LOGO, 180, 500}, {IDB_AGE_BADGE, 750, 610}, {IDB_BAR_TRACK, 410, 572}};
@@ -23,10 +22,6 @@ void KitHostPanel::OnPaint() {
                            static_cast<int>(png.GetHeight()));
     }
   }
-  BitBlt(dc, 0, 0, c.right, c.bottom, mem, 0, 0, SRCCOPY);
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
   EndPaint(m_hWnd, &ps);
 }
 
