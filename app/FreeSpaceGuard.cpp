@@ -1,10 +1,11 @@
-// One free-space warning at a time: samples that arrive inside the open box's loop add none.
+// One free-space warning per attempt: samples that arrive inside the box's loop or after it
+// (from transfers that have not seen their stop yet) add none.
 #include "app/FreeSpaceGuard.h"
 
 bool FreeSpaceGuard::ShouldWarn(double totalMB, double doneMB, uint64_t freeGB) {
   if (!(totalMB > 0) || !(doneMB > 0)) return false;
   if (!((totalMB - doneMB) / 1024 > static_cast<double>(freeGB))) return false;
-  return !m_open.exchange(true);
+  return !m_warned.exchange(true);
 }
 
-void FreeSpaceGuard::BoxClosed() { m_open = false; }
+void FreeSpaceGuard::Rearm() { m_warned = false; }

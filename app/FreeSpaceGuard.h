@@ -1,5 +1,5 @@
 // The decision of the free-space warning: the rest of the download must fit on the install
-// drive, and at most one warning box is open at a time.
+// drive, and each attempt warns once.
 #pragma once
 
 #include <atomic>
@@ -8,10 +8,11 @@
 class FreeSpaceGuard {
  public:
   // True when the rest of the download (totalMB - doneMB, once both are known) needs more than
-  // freeGB and no warning is open: the caller shows its box now and calls BoxClosed after it.
+  // freeGB and this attempt has not warned yet: the caller warns now.
   bool ShouldWarn(double totalMB, double doneMB, uint64_t freeGB);
-  void BoxClosed();
+  // A new attempt starts: it may warn again.
+  void Rearm();
 
  private:
-  std::atomic<bool> m_open{false};
+  std::atomic<bool> m_warned{false};
 };

@@ -126,10 +126,13 @@ public:
   // worker's automatic restart (false, false), which counts against the restart limit.
   void StartDownload(bool reset, bool resume);
   void OnPause();
+  // Stops the transfers running now, on a thread of its own (PauseWorker), as a pause does.
+  void StopTransfers();
   void OnContinue();
   // Gives the Install button back (a failed pre-check, too little space); nothing once the
   // download, the extraction or the checks have finished.
   void ShowPausedState(int unused = 0);
+  bool CanOfferInstall() const;
   static const int kRetryLimit = 5;
 
   // ---- the workers' steps (DownloadWorker.cpp, PartListWorker.cpp; worker threads) ----

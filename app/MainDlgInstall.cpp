@@ -113,6 +113,7 @@ void RavelinDownloaderDlg::StartDownload(bool reset, bool resume) {
     InvalidateRect(nullptr, TRUE);
   }
   m_btnBrowse2.EnableWindow(FALSE);
+  m_freeSpace.Rearm();  // this attempt warns anew when the drive is too full
   if (resume)
     m_barDownload.SetPos(m_nBarPos, L"");
   else
@@ -189,16 +190,20 @@ void RavelinDownloaderDlg::OnPause() {
   KillTimer(kSpinnerTimer);
   m_nBarPos = m_barDownload.GetPos();
   m_progress.SetPausePosition(m_nBarPos);
+  StopTransfers();
+  WriteStatus(kEventPause);
+  StartReport(kEventPause);
+}
+
+void RavelinDownloaderDlg::StopTransfers() {
   // Counted before the thread starts: a transfer that starts from now on waits until this
-  // pause's stop was raised, so the stop only reaches transfers that ran when it was made.
+  // stop was raised, so it only reaches transfers that ran when it was made.
   ++m_nPendingStops;
   uintptr_t thread = _beginthreadex(nullptr, 0, &PauseWorker, this, 0, nullptr);
   if (thread)
     CloseHandle(reinterpret_cast<HANDLE>(thread));
   else
     --m_nPendingStops;
-  WriteStatus(kEventPause);
-  StartReport(kEventPause);
 }
 
 unsigned __stdcall PauseWorker(void* dlg) {
@@ -228,8 +233,12 @@ void RavelinDownloaderDlg::OnContinue() {
   StartReport(kEventContinue);
 }
 
+bool RavelinDownloaderDlg::CanOfferInstall() const {
+  return !(m_bDownloaded || m_bExtracted || m_bChecked);
+}
+
 void RavelinDownloaderDlg::ShowPausedState(int) {
-  if (m_bDownloaded || m_bExtracted || m_bChecked) return;
+  if (!CanOfferInstall()) return;
   m_btnPause.ShowWindow(SW_HIDE);
   m_btnPause.EnableWindow(FALSE);
   m_editInstallPath.EnableWindow(TRUE);

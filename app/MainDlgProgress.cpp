@@ -62,10 +62,13 @@ void RavelinDownloaderDlg::ShowProgress(const ProgressView& view) {
 void RavelinDownloaderDlg::CheckFreeSpace() {
   unsigned long long freeGB = GetDriveFreeGB(m_strInstallDir);
   if (!m_freeSpace.ShouldWarn(m_progress.TotalMB(), m_progress.DoneMB(), freeGB)) return;
+  // The window is about to offer Install for another folder: the transfers stop as a pause
+  // stops them (what they wrote stays for the next attempt), rather than go on filling the
+  // drive, failing there as network errors and restarting over the offered button.
+  if (CanOfferInstall()) StopTransfers();
   // Samples of other transfers arrive inside this box's loop: the guard lets only one box open.
   ::MessageBoxW(m_hWnd, L"请您预留15G存储空间用以安装《Lumora》。\r\n该磁盘存储空间不足，\r\n请选择其他磁盘.",
                 L"提示", MB_OK);
-  m_freeSpace.BoxClosed();
   ShowPausedState(0);
 }
 

@@ -292,7 +292,7 @@ void CloseSpaceBoxes(DWORD thread) {
   for (HWND box : SpaceBoxes(thread)) PostMessageW(box, WM_COMMAND, IDOK, 0);
 }
 
-TEST_F(FlowTest, TooLittleSpaceOpensOneBoxAtATimeThenOffersInstall) {
+TEST_F(FlowTest, TooLittleSpaceWarnsOncePerAttemptThenOffersInstall) {
   Run([&](RavelinDownloaderDlg& dlg) {
     Prepare(dlg, "free_space");
     dlg.m_bArchiveBusy = true;
@@ -324,15 +324,19 @@ TEST_F(FlowTest, TooLittleSpaceOpensOneBoxAtATimeThenOffersInstall) {
     EXPECT_EQ(1u, boxes);
     EXPECT_TRUE(Visible(dlg.m_btnInstall));
     EXPECT_FALSE(Visible(dlg.m_btnPause));
-    // Once the box is closed, the next sample that finds too little space warns again.
-    bool again = false;
-    std::thread closer([&] {
-      again = WaitForSpaceBox(ui);
-      for (int i = 0; i < 3; ++i, Sleep(300)) CloseSpaceBoxes(ui);
-    });
-    SendSample(hwnd, 1, 11ll << 20, 1.0, "https://x/2301/lumora.7z");
-    closer.join();
-    EXPECT_TRUE(again);
+    // The attempt has warned: a later sample of it (a transfer that has not met its stop yet)
+    // opens no box; the next start warns anew.
+    for (bool restarted : {false, true}) {
+      if (restarted) dlg.StartDownload(true, false);  // Install again (the transfer still busy)
+      bool again = false;
+      std::thread closer([&] {
+        again = WaitForSpaceBox(ui);
+        for (int i = 0; i < 3; ++i, Sleep(300)) CloseSpaceBoxes(ui);
+      });
+      SendSample(hwnd, 1, 11ll << 20, 1.0, "https://x/2301/lumora.7z");
+      closer.join();
+      EXPECT_EQ(restarted, again) << (restarted ? "after a new start" : "in the same attempt");
+    }
     dlg.m_bArchiveBusy = false;
   });
 }

@@ -289,15 +289,16 @@ TEST(Progress, SampleOfATypeBeyondTheSlotsIsIgnored) {
   }
 }
 
-TEST(FreeSpace, WarnsOnceUntilItsBoxIsClosed) {
+TEST(FreeSpace, WarnsOncePerAttempt) {
   FreeSpaceGuard guard;
   EXPECT_FALSE(guard.ShouldWarn(0, 0, 0));           // nothing known yet
   EXPECT_FALSE(guard.ShouldWarn(20480, 0, 0));       // nothing done yet
   EXPECT_FALSE(guard.ShouldWarn(20480, 4096, 16));   // 16 GiB left, 16 free: fits
   EXPECT_TRUE(guard.ShouldWarn(20480, 4095, 16));    // just over
-  EXPECT_FALSE(guard.ShouldWarn(20480, 4095, 16));   // the box is open: no second one
+  EXPECT_FALSE(guard.ShouldWarn(20480, 4095, 16));   // warned: no second box
   EXPECT_FALSE(guard.ShouldWarn(20480, 5000, 1));
-  guard.BoxClosed();
+  guard.Rearm();                                     // the next attempt
+  EXPECT_FALSE(guard.ShouldWarn(20480, 5000, 16));   // fits now
   EXPECT_TRUE(guard.ShouldWarn(20480, 5000, 1));
 }
 

@@ -614,11 +614,8 @@ TEST_F(Install, ADriveWithTooLittleSpaceOpensTheFolderDialog) {
   EXPECT_EQ(0u, Fetches(mark).size());
 }
 
-TEST_F(Install, SpaceRunningOutDuringTheDownloadShowsTheBoxOnce) {
-  GTEST_SKIP() << "needs an install drive that fills up during the download: a size-limited tmpfs would "
-                  "have to be mounted on the host (the wineserver opens files in the host's mount "
-                  "namespace), which this run must not do";
-}
+// The drive filling up during the download: install_space_test.cpp (FillingDrive, ctest entry
+// e2e_install_space).
 
 // 12
 TEST_F(Install, ASecondInstanceEndsAndCloseDuringTheDownloadEndsThenTheNextStartResumes) {
