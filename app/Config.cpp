@@ -85,6 +85,13 @@ unsigned long long GetDriveFreeGB(const wchar_t* path) {
   return 0;
 }
 
+bool GetDriveFreeBytes(const wchar_t* path, unsigned long long* bytes) {
+  ULARGE_INTEGER free = {};
+  if (!GetDiskFreeSpaceExW(DrivePrefix(path ? path : L""), nullptr, nullptr, &free)) return false;
+  *bytes = free.QuadPart;
+  return true;
+}
+
 CString FreeSpaceText(const CString& path) {
   CString text;
   text.Format(L"安装需预留15G空间      当前磁盘空间: %u GB.",

@@ -28,5 +28,7 @@ CString PickBestDrive();
 CString DrivePrefix(const CString& path);
 // Free gigabytes (truncated) of the volume holding path; 0 when it cannot be queried.
 unsigned long long GetDriveFreeGB(const wchar_t* path);
+// Free bytes of the volume holding path; false when it cannot be queried.
+bool GetDriveFreeBytes(const wchar_t* path, unsigned long long* bytes);
 // The text of the free-space label for the drive of path.
 CString FreeSpaceText(const CString& path);

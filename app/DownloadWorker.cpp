@@ -239,6 +239,12 @@ unsigned DownloadWorker(const std::shared_ptr<DownloadThreadParam>& param) {
     return 0;
   }
   d.m_bExtracted = false;
+  if (d.ExtractionLackedSpace(p.szInstallDir)) {
+    // The drive filled up: the archive passed its check, so it stays for the next attempt.
+    d.m_bDownloaded = false;
+    d.PostToUi([](RavelinDownloaderDlg& w) { w.OnExtractionOutOfSpace(); });
+    return 0;
+  }
   d.m_verifier.RemoveFile(slot.path);
   d.m_bDownloaded = false;
   d.PostToUi([](RavelinDownloaderDlg& w) {

@@ -1,11 +1,18 @@
 // One free-space warning per attempt: samples that arrive inside the box's loop or after it
-// (from transfers that have not seen their stop yet) add none.
+// (from transfers that have not seen their stop yet) add none. And whether a failed extraction
+// ran out of room.
 #include "app/FreeSpaceGuard.h"
 
 bool FreeSpaceGuard::ShouldWarn(double totalMB, double doneMB, uint64_t freeGB) {
   if (!(totalMB > 0) || !(doneMB > 0)) return false;
   if (!((totalMB - doneMB) / 1024 > static_cast<double>(freeGB))) return false;
-  return !m_warned.exchange(true);
+  return ShouldWarnNow();
 }
 
+bool FreeSpaceGuard::ShouldWarnNow() { return !m_warned.exchange(true); }
+
 void FreeSpaceGuard::Rearm() { m_warned = false; }
+
+bool ExtractionRanOutOfSpace(uint64_t total, uint64_t completed, uint64_t freeBytes) {
+  return completed < total && freeBytes < total - completed;
+}

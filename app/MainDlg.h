@@ -159,6 +159,12 @@ public:
   // ---- progress and finish on the UI thread (MainDlgProgress.cpp, MainDlgFinish.cpp) ----
   LRESULT OnDownProgress(WPARAM wParam, LPARAM lParam);
   void CheckFreeSpace();
+  // The system box that asks for room on the install drive.
+  void ShowSpaceWarning();
+  // Whether the extraction that just failed found its drive full (any thread).
+  bool ExtractionLackedSpace(const std::wstring& installDir) const;
+  // The extraction failed on a full drive: the warning (once per attempt), then the paused look.
+  void OnExtractionOutOfSpace();
   void OnSpinnerTimer();
   LRESULT OnDecompressProgress(WPARAM wParam, LPARAM lParam);
   void ReportDecompressMilestones(int percent);

@@ -67,9 +67,26 @@ void RavelinDownloaderDlg::CheckFreeSpace() {
   // drive, failing there as network errors and restarting over the offered button.
   if (CanOfferInstall()) StopTransfers();
   // Samples of other transfers arrive inside this box's loop: the guard lets only one box open.
+  ShowSpaceWarning();
+  ShowPausedState(0);
+}
+
+void RavelinDownloaderDlg::ShowSpaceWarning() {
   ::MessageBoxW(m_hWnd, L"请您预留15G存储空间用以安装《Lumora》。\r\n该磁盘存储空间不足，\r\n请选择其他磁盘.",
                 L"提示", MB_OK);
-  ShowPausedState(0);
+}
+
+bool RavelinDownloaderDlg::ExtractionLackedSpace(const std::wstring& installDir) const {
+  unsigned long long freeBytes = 0;
+  return GetDriveFreeBytes(installDir.c_str(), &freeBytes) &&
+         ExtractionRanOutOfSpace(m_extractProgress.total, m_extractProgress.completed, freeBytes);
+}
+
+void RavelinDownloaderDlg::OnExtractionOutOfSpace() {
+  // The archive passed its check and stays: once the user has made room, Continue extracts it
+  // again without fetching it anew.
+  if (m_freeSpace.ShouldWarnNow()) ShowSpaceWarning();
+  OnPause();
 }
 
 void RavelinDownloaderDlg::OnSpinnerTimer() {

@@ -1,6 +1,7 @@
 // The install drive that fills up while the game downloads: a Wine drive on a tmpfs of its own
 // (tests/e2e/filling_drive.py) that shows 16 GiB free at Install and is then shrunk under the
-// running transfer, so that the rest of the download no longer fits, or no longer fits at all.
+// running transfer (so that the rest of the download no longer fits, or nothing more fits at
+// all) or under the running extraction.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,7 +18,16 @@ using apptest::WaitFor;
 
 const wchar_t kSpaceWarning[] = L"请您预留15G存储空间用以安装《Lumora》。\r\n该磁盘存储空间不足，\r\n请选择其他磁盘.";
 
-std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+const wchar_t kFolderName[] = L"Lumora 游戏";  // the install folder on the drive
+
+std::wstring Ascii(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+std::string Utf8(const std::wstring& text) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(n, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
+  return out;
+}
 
 int Count(const std::vector<std::string>& ids, const std::string& id) {
   int n = 0;
@@ -55,7 +65,7 @@ protected:
     apptest::ClearEvents();
     // An empty drive with room for 16 GiB: Install accepts it.
     ASSERT_EQ(0, uitest::RunNative("rm -rf '" + driveDir + "'/* && mount -o remount,size=16g '" + driveDir + "'"));
-    folder = Wide(drive) + L"\\Lumora 游戏";
+    folder = Ascii(drive) + L"\\" + kFolderName;
     mark = LogMark();
   }
   void TearDown() override {
@@ -64,13 +74,30 @@ protected:
     uitest::RunNative("mount -o remount,size=16g '" + driveDir + "'");
   }
 
-  // Shrinks the drive to what it holds now plus room bytes (tmpfs never below what it holds:
-  // a write between the measure and the remount makes it try again).
-  bool LeaveRoom(long long room) {
-    std::string cmd = "(for i in 1 2 3 4 5 6 7 8 9 10; do used=$(df -B1 --output=used '" + driveDir +
-                      "' | tail -1); mount -o remount,size=$((used + " + std::to_string(room) + ")) '" +
-                      driveDir + "' && exit 0; sleep 0.1; done; exit 1)";
-    return uitest::RunNative(cmd) == 0;
+  // A shell command that shrinks the drive to what it holds now plus room bytes (tmpfs never
+  // below what it holds: a write between the measure and the remount makes it try again).
+  std::string ShrinkCommand(long long room) const {
+    return "(for i in 1 2 3 4 5 6 7 8 9 10; do used=$(df -B1 --output=used '" + driveDir +
+           "' | tail -1); mount -o remount,size=$((used + " + std::to_string(room) + ")) '" + driveDir +
+           "' && exit 0; sleep 0.1; done; exit 1)";
+  }
+  bool LeaveRoom(long long room) { return uitest::RunNative(ShrinkCommand(room)) == 0; }
+
+  // Shrinks the drive as soon as the extraction has made its first folder in the install folder
+  // (a native watcher in the background, so that it reacts within milliseconds; it gives up
+  // after two minutes).
+  bool ShrinkWhenTheExtractionStarts(long long room) {
+    std::string test;
+    for (const PackageFile& f : Package().installed) {
+      size_t slash = f.rel.find(L'\\');
+      if (slash == std::wstring::npos) continue;
+      test += (test.empty() ? "[ -e '" : " ] || [ -e '") + driveDir + "/" + Utf8(kFolderName) + "/" +
+              Utf8(f.rel.substr(0, slash)) + "'";
+    }
+    if (test.empty()) return false;
+    test += " ]";
+    return uitest::RunNative("(for i in $(seq 6000); do if " + test + "; then " + ShrinkCommand(room) +
+                             "; exit; fi; sleep 0.02; done) >/dev/null 2>&1 &") == 0;
   }
 
   // The product slowed down by the CDN, Install on the drive, and the archive partly in.
@@ -187,6 +214,45 @@ TEST_F(FillingDrive, ADriveThatIsReallyFullGivesTheBoxAndLosesNothing) {
   std::vector<std::string> errors = ErrorTypes();
   EXPECT_TRUE(errors.empty() || errors == (std::vector<std::string>{"11", "23"})) << testing::PrintToString(errors);
   MakeRoomAndInstall(in, kept);
+}
+
+
+// The drive fills up during the extraction (every part present beforehand, so that no transfer
+// runs beside it and no sample can warn first): the archive passed its check and is kept, the
+// box asks for room, and the paused look offers Continue, which extracts it without fetching
+// it again once there is room.
+TEST_F(FillingDrive, ADriveThatFillsDuringTheExtractionKeepsTheArchive) {
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  for (const auto& p : Package().parts)
+    ASSERT_TRUE(CopyFileW(ServedPath(p["url"].asString()).c_str(), (folder + L"\\" + Ascii(p["name"].asString())).c_str(), FALSE));
+  ASSERT_TRUE(ShrinkWhenTheExtractionStarts(4ll << 20));
+  Installer in;
+  ASSERT_TRUE(in.Start()) << "the product did not show its window";
+  ASSERT_TRUE(apptest::WaitEvents(1)) << "no start report";
+  in.SetFolder(folder);
+  ASSERT_TRUE(in.Click(IDC_INSTALL));
+  ASSERT_TRUE(in.WaitDownloading());
+  ExpectOneWarningThenOk(in);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(in.WaitPaused(10000));
+  EXPECT_TRUE(in.Enabled(IDC_CONTINUE));
+  Sleep(3000);  // no restart, no second box
+  EXPECT_TRUE(in.product.Popups().empty());
+  EXPECT_TRUE(in.Visible(IDC_CONTINUE));
+  EXPECT_EQ(Package().archiveSize, ArchiveBytes(folder)) << "the checked archive is gone";
+  EXPECT_EQ(0u, ErrorTypes().size()) << "a full drive is no broken archive";
+  EXPECT_EQ(0, Count(EventIds(), "DL_Ready2Play"));
+  EXPECT_EQ(1u, FetchesOf(mark, "/" + Package().archiveUrl).size());
+
+  ASSERT_EQ(0, uitest::RunNative("mount -o remount,size=16g '" + driveDir + "'"));
+  size_t again = LogMark();
+  ASSERT_TRUE(in.Click(IDC_CONTINUE));
+  ASSERT_TRUE(in.WaitReady()) << "status: " << testing::PrintToString(in.Text(IDC_STATUS));
+  ASSERT_TRUE(WaitFor([&] { return GetFileAttributesW((folder + L"\\tmp_download").c_str()) == INVALID_FILE_ATTRIBUTES; }, 30000));
+  ExpectInstalledTree(folder);
+  long long fetched = 0;
+  for (const Fetch& f : FetchesOf(again, "/" + Package().archiveUrl)) fetched += f.bytes;
+  EXPECT_EQ(0, fetched) << "the archive was fetched again";
 }
 
 }  // namespace
