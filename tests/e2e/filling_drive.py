@@ -96,8 +96,9 @@ def run_inside(a, program):
     signal.signal(signal.SIGTERM, lambda *_: (clean_up(), sys.exit(143)))
     try:
         # The server and Wine's own processes start here, detached from ctest's output pipe,
-        # which they would otherwise hold open after the test.
-        wineserver(env, "-p")
+        # which they would otherwise hold open after the test. It outlives its last client by
+        # 10 s only: killed with the launcher, nothing of it stays (nor the namespace's mount).
+        wineserver(env, "-p10")
         subprocess.run([env["WINELOADER"], "cmd", "/c", "exit", "0"], env=env,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
