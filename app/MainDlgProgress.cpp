@@ -1,5 +1,6 @@
 // The progress display on the window: download samples, the free-space guard, the spinner's
-// timer and the extraction bar, with their milestone reports. UI thread only.
+// timer and the extraction bar, with their milestone reports. UI thread only, but for the room
+// check of a failed extraction, which its worker makes.
 #include "app/MainDlg.h"
 #include "app/Config.h"
 #include "app/SpinnerStep.h"
