@@ -126,6 +126,42 @@ TEST_F(FlowTest, RestartsUpToTheLimitThenPauseWithTheNetworkErrorAndContinueRese
   });
 }
 
+// At the restart limit the window is paused with "网络错误". The part-list worker of the last
+// attempt may end only then (its parts were all there, or its transfer ran on): its finish
+// refreshes the display, and neither that nor a late sample may say "下载中..." over the pause.
+TEST_F(FlowTest, AWorkerOfTheLastAttemptEndingAfterTheRestartLimitLeavesItsLook) {
+  Run([&](RavelinDownloaderDlg& dlg) {
+    Prepare(dlg, "late_finish");
+    dlg.m_bArchiveBusy = true;  // starts are kept for later: no worker runs here
+    dlg.StartDownload(true, false);
+    dlg.m_dTotalMB = 10;
+    dlg.SetPresent("data001.pak", 2 << 20);
+    for (int restart = 0; restart <= RavelinDownloaderDlg::kRetryLimit; ++restart) {
+      dlg.OnPause();
+      dlg.StartDownload(false, false);
+    }
+    ASSERT_EQ(RavelinDownloaderDlg::kPhasePaused, dlg.m_nPhase);
+    ASSERT_EQ(L"网络错误", Text(dlg.m_lblStatus));
+
+    dlg.m_bChecked = true;
+    Background([&] { dlg.FinishInstall(); }).Finish();
+    uitest::PumpFor(300);
+    EXPECT_EQ(L"网络错误", Text(dlg.m_lblStatus)) << "the finish of a worker of the paused attempt";
+    HWND hwnd = dlg.m_hWnd;
+    Background([&] { SendSample(hwnd, 2, 3 << 20, 100.0, "https://x/2301/data001.pak"); }).Finish();
+    EXPECT_EQ(L"网络错误", Text(dlg.m_lblStatus)) << "a sample of a transfer that ran on";
+    EXPECT_EQ(L"下载量: 3.0MB/10.0MB", Text(dlg.m_lblAmount)) << "the amount still follows";
+    EXPECT_TRUE(Visible(dlg.m_btnContinue));
+    EXPECT_NE(RavelinDownloaderDlg::kPhaseReady, dlg.m_nPhase);
+
+    dlg.OnContinue();
+    SendSample(hwnd, 2, 4 << 20, 100.0, "https://x/2301/data001.pak");
+    EXPECT_EQ(L"下载中...", Text(dlg.m_lblStatus)) << "running again, samples show the download";
+    dlg.m_bArchiveBusy = false;
+    dlg.m_pendingStart.reset();
+  });
+}
+
 TEST_F(FlowTest, ARestartAfterAFailedTransferTakesTheFallbackSourceAndTheNextOneTheMainSource) {
   Run([&](RavelinDownloaderDlg& dlg) {
     Prepare(dlg, "sources");
