@@ -174,6 +174,17 @@ void RavelinDownloaderDlg::RestartFromFallback() {
   });
 }
 
+void RavelinDownloaderDlg::ExtractionDone() {
+  m_bExtracted = true;
+  m_bDownloaded = true;
+  // The extraction's progress messages may still wait behind the hand-over of actions queued
+  // before them: its last values reach the window before the finish writes them.
+  PostToUi([](RavelinDownloaderDlg& w) {
+    w.OnDecompressProgress(reinterpret_cast<WPARAM>(&w.m_extractProgress), kDecompressProgressTag);
+  });
+  FinishInstall();
+}
+
 void RavelinDownloaderDlg::FinishInstall() {
   TraceWorkflow("finish handed over (downloaded %d, extracted %d, checked %d)", m_bDownloaded.load(),
                 m_bExtracted.load(), m_bChecked.load());
@@ -241,9 +252,7 @@ unsigned DownloadWorker(const std::shared_ptr<DownloadThreadParam>& param) {
   TraceWorkflow("download worker: extraction %d", extracted);
   d.m_bExtracting = false;
   if (extracted == 0) {
-    d.m_bExtracted = true;
-    d.m_bDownloaded = true;
-    d.FinishInstall();
+    d.ExtractionDone();
     return 0;
   }
   d.m_bExtracted = false;

@@ -43,7 +43,7 @@ unsigned __stdcall WorkerThread(void* arg) {
   }
   TraceWorkflow("%s: begins", name);
   unsigned result = start->proc(start->param);
-  TraceWorkflow("%s: ends (%u)", name, result);
+  TraceWorkflow("%s: ends (%d)", name, static_cast<int>(result));
   return result;
 }
 

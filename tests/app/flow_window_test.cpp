@@ -453,6 +453,49 @@ TEST_F(FlowTest, TwoWorkersFinishingTogetherEnterTheLastPhaseOnce) {
   });
 }
 
+// The extraction posts its progress; the download worker hands its finish over when it ends. An
+// action handed over before that last progress message (still queued: the window was busy) takes
+// the finish with it ahead of the message: the finish must still write the extraction's 100%.
+TEST_F(FlowTest, TheFinishAfterTheExtractionCarriesItsLastValuesWhileItsMessagesWait) {
+  Run([&](RavelinDownloaderDlg& dlg) {
+    Prepare(dlg, "finish_extracted");
+    wcscpy(dlg.m_szDownloadedPopAddress, L"");
+    dlg.m_dTotalMB = 10;
+    dlg.SetPresent("lumora.7z", 10 << 20);
+    dlg.m_bChecked = true;
+    ExtractProgress& record = dlg.m_extractProgress;
+    record.total = 100ull << 20;
+    record.completed = 50ull << 20;
+    dlg.PostMessage(WM_DECOMPRESS_PROGRESS, reinterpret_cast<WPARAM>(&record), kDecompressProgressTag);
+    uitest::PumpFor(100);
+    ASSERT_EQ(50, dlg.m_barExtract.GetPos());
+    HWND hwnd = dlg.m_hWnd;
+    // The worker's side, while this (the UI) thread handles nothing.
+    std::thread worker([&] {
+      dlg.PostToUi([](RavelinDownloaderDlg&) {});
+      record.completed = 100ull << 20;
+      PostMessageW(hwnd, WM_DECOMPRESS_PROGRESS, reinterpret_cast<WPARAM>(&record), kDecompressProgressTag);
+      dlg.ExtractionDone();
+    });
+    worker.join();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return dlg.m_nPhase == RavelinDownloaderDlg::kPhaseReady; }, 10000));
+    uitest::PumpFor(300);
+    EXPECT_EQ(100, dlg.m_barExtract.GetPos());
+    ASSERT_TRUE(WaitEvents(2));
+    Sleep(500);
+    size_t finishes = 0;
+    for (const Json::Value& e : Events()) {
+      std::string id = BodyOf(e)["EventID"].asString();
+      if (id != "DL_Md5Check" && id != "DL_Ready2Play") continue;
+      ++finishes;
+      EXPECT_EQ("100%", BodyOf(e)["EventValue"]["Lumoraextracted"].asString()) << id;
+    }
+    EXPECT_EQ(2u, finishes);
+    EXPECT_TRUE(Visible(dlg.m_btnPlay) && dlg.m_btnPlay.IsWindowEnabled());
+    EXPECT_FALSE(Visible(dlg.m_lblAmount) || Visible(dlg.m_lblSpeed) || Visible(dlg.m_barDownload));
+  });
+}
+
 TEST_F(FlowTest, TheLastPhaseWaitsForEveryPartOfTheWork) {
   Run([&](RavelinDownloaderDlg& dlg) {
     Prepare(dlg, "finish_waits");

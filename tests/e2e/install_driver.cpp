@@ -119,7 +119,7 @@ std::string LastLines(const std::string& text, size_t count) {
     size_t end = text.rfind('\n', at - 1);
     at = end == std::string::npos ? 0 : end;
   }
-  return text.substr(at);
+  return text.substr(at == 0 ? 0 : at + 1);
 }
 
 // The backtraces of one process's threads, by the debugger of the prefix (which attaches for the
@@ -128,7 +128,10 @@ std::string ThreadStacks(DWORD pid, const std::wstring& folder) {
   std::string out = HostPath(folder) + "/stacks.txt";
   char commands[96];
   snprintf(commands, sizeof commands, "attach 0x%lx\\nbt all\\ndetach\\nquit\\n", static_cast<unsigned long>(pid));
-  uitest::RunNative("printf '" + std::string(commands) + "' | \"$WINELOADER\" winedbg > '" + out + "' 2>&1", 120000);
+  // A program started from Wine does not get the loader's variables: they are named here.
+  uitest::RunNative("printf '" + std::string(commands) + "' | DISPLAY='" + Env("DISPLAY") + "' WINEPREFIX='" +
+                        Env("WINEPREFIX") + "' '" + Env("WINELOADER") + "' winedbg > '" + out + "' 2>&1",
+                    120000);
   std::istringstream all(rvtest::ReadFileBytes(rvtest::WinPath(out)));
   char own[32];
   snprintf(own, sizeof own, "in process %04lx ", static_cast<unsigned long>(pid));
