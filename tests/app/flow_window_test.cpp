@@ -39,6 +39,13 @@ protected:
     wcscpy(g_szStatusFile, (dir + L"\\tmp_download\\downinfo.ini").c_str());
     RavelinDownloaderDlg::CreateStatusFile();
   }
+  // For a finish: a 10 MB installation whose archive is all there, no page to open after it.
+  void PrepareFinish(RavelinDownloaderDlg& dlg, const std::string& name) {
+    Prepare(dlg, name);
+    wcscpy(dlg.m_szDownloadedPopAddress, L"");
+    dlg.m_dTotalMB = 10;
+    dlg.SetPresent("lumora.7z", 10 << 20);
+  }
   static bool Visible(CWnd& w) { return w.IsWindowVisible() != FALSE; }
   static std::wstring Text(CWnd& w) { return w.GetWindowText().str(); }
   static size_t Count(const std::string& name) {
@@ -427,10 +434,7 @@ TEST_F(FlowTest, ExtractionMessagesMoveTheBarAndReportThreeMilestonesOnce) {
 
 TEST_F(FlowTest, TwoWorkersFinishingTogetherEnterTheLastPhaseOnce) {
   Run([&](RavelinDownloaderDlg& dlg) {
-    Prepare(dlg, "finish_once");
-    wcscpy(dlg.m_szDownloadedPopAddress, L"");
-    dlg.m_dTotalMB = 10;
-    dlg.SetPresent("lumora.7z", 10 << 20);
+    PrepareFinish(dlg, "finish_once");
     dlg.m_bDownloaded = dlg.m_bExtracted = dlg.m_bChecked = true;
     {
       Background a([&] { dlg.FinishInstall(); }), b([&] { dlg.FinishInstall(); });
@@ -458,10 +462,7 @@ TEST_F(FlowTest, TwoWorkersFinishingTogetherEnterTheLastPhaseOnce) {
 // the finish with it ahead of the message: the finish must still write the extraction's 100%.
 TEST_F(FlowTest, TheFinishAfterTheExtractionCarriesItsLastValuesWhileItsMessagesWait) {
   Run([&](RavelinDownloaderDlg& dlg) {
-    Prepare(dlg, "finish_extracted");
-    wcscpy(dlg.m_szDownloadedPopAddress, L"");
-    dlg.m_dTotalMB = 10;
-    dlg.SetPresent("lumora.7z", 10 << 20);
+    PrepareFinish(dlg, "finish_extracted");
     dlg.m_bChecked = true;
     ExtractProgress& record = dlg.m_extractProgress;
     record.total = 100ull << 20;
