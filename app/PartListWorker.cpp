@@ -115,8 +115,8 @@ unsigned PartListWorker(const std::shared_ptr<DownloadThreadParam>& param) {
     d.m_bPartsHashing = false;
     size_t failed = 0;
     while (failed < slots.size() && slots[failed].result == 1) ++failed;
-    TraceWorkflow("part-list worker: checked %u parts, the first failing is number %u", static_cast<unsigned>(slots.size()),
-                  static_cast<unsigned>(failed));
+    TraceWorkflow("part-list worker: %u of %u parts passed their check before the first failure (if any)",
+                  static_cast<unsigned>(failed), static_cast<unsigned>(slots.size()));
     if (failed == slots.size()) {
       // Verified parts count whole in the display, also those too small to have sent a sample.
       for (const PartFile& f : files) {
