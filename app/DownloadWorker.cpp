@@ -10,6 +10,7 @@
 #include "app/PartList.h"
 #include "app/PartNames.h"
 #include "app/PathText.h"
+#include "app/WorkflowTrace.h"
 #include "archive/Rv7z.h"
 #include "down/DownApi.h"
 #include "down/net/HttpFetch.h"
@@ -157,6 +158,7 @@ int RavelinDownloaderDlg::DownloadArchive(const DownloadThreadParam& p, CString*
 }
 
 void RavelinDownloaderDlg::SetStartBusy(std::atomic<bool>& flag, bool busy) {
+  TraceWorkflow("%s %s", &flag == &m_bArchiveBusy ? "archive transfer" : "extraction", busy ? "busy" : "done");
   {
     std::lock_guard<std::mutex> lock(m_startLock);
     flag = busy;
@@ -172,7 +174,20 @@ void RavelinDownloaderDlg::RestartFromFallback() {
   });
 }
 
+void RavelinDownloaderDlg::ExtractionDone() {
+  m_bExtracted = true;
+  m_bDownloaded = true;
+  // The extraction's progress messages may still wait behind the hand-over of actions queued
+  // before them: its last values reach the window before the finish writes them.
+  PostToUi([](RavelinDownloaderDlg& w) {
+    w.OnDecompressProgress(reinterpret_cast<WPARAM>(&w.m_extractProgress), kDecompressProgressTag);
+  });
+  FinishInstall();
+}
+
 void RavelinDownloaderDlg::FinishInstall() {
+  TraceWorkflow("finish handed over (downloaded %d, extracted %d, checked %d)", m_bDownloaded.load(),
+                m_bExtracted.load(), m_bChecked.load());
   PostToUi([](RavelinDownloaderDlg& w) { w.FinishInstallOnUi(); });
 }
 
@@ -182,11 +197,13 @@ unsigned DownloadWorker(const std::shared_ptr<DownloadThreadParam>& param) {
   RavelinDownloaderDlg& d = *p.pDlg;
 
   if (!d.FetchVersionAndPartList(p)) {
+    TraceWorkflow("download worker: no version or part list");
     d.PostToUi([](RavelinDownloaderDlg& w) { w.ShowPausedState(0); });
     return 0;
   }
   CString archivePath;
   int r = d.DownloadArchive(p, &archivePath);
+  TraceWorkflow("download worker: archive transfer %d", r);
   if (r == -199) return 0;  // a pause stopped it
   if (r != 1) {
     d.ReportError(L"11");
@@ -203,6 +220,7 @@ unsigned DownloadWorker(const std::shared_ptr<DownloadThreadParam>& param) {
   d.m_bArchiveHashing = true;
   RunThreadGroup(&VerifyThread, {&slot});
   d.m_bArchiveHashing = false;
+  TraceWorkflow("download worker: archive check %d", slot.result);
   if (slot.result != 1) {
     d.m_bDownloaded = false;
     d.m_verifier.RemoveFile(slot.path);
@@ -231,11 +249,10 @@ unsigned DownloadWorker(const std::shared_ptr<DownloadThreadParam>& param) {
   d.SetStartBusy(d.m_bExtractBusy, true);
   int extracted = rv7z(WStringToString(p.szInstallDir).c_str(), WStringToString(slot.path).c_str(), &progress);
   d.SetStartBusy(d.m_bExtractBusy, false);
+  TraceWorkflow("download worker: extraction %d", extracted);
   d.m_bExtracting = false;
   if (extracted == 0) {
-    d.m_bExtracted = true;
-    d.m_bDownloaded = true;
-    d.FinishInstall();
+    d.ExtractionDone();
     return 0;
   }
   d.m_bExtracted = false;

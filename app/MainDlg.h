@@ -155,6 +155,9 @@ public:
   void RestartFromFallback();
   // The workers' completion step: hands the finish over to the UI thread (any thread).
   void FinishInstall();
+  // The download worker's step after a successful extraction: the flags, the extraction's last
+  // values on the window, then the finish.
+  void ExtractionDone();
 
   // ---- progress and finish on the UI thread (MainDlgProgress.cpp, MainDlgFinish.cpp) ----
   LRESULT OnDownProgress(WPARAM wParam, LPARAM lParam);

@@ -31,8 +31,6 @@ void RavelinDownloaderDlg::FinishInstallOnUi() {
     m_btnInstall.ShowWindow(SW_HIDE);
     m_btnPause.ShowWindow(SW_HIDE);
     m_btnContinue.ShowWindow(SW_HIDE);
-    m_btnPlay.EnableWindow(TRUE);
-    m_btnPlay.ShowWindow(SW_SHOW);
     for (CWnd* w : {static_cast<CWnd*>(&m_barDownload), static_cast<CWnd*>(&m_lblAmount),
                     static_cast<CWnd*>(&m_lblSpeed), static_cast<CWnd*>(&m_lblTimeLeft)})
       w->ShowWindow(SW_HIDE);
@@ -51,6 +49,10 @@ void RavelinDownloaderDlg::FinishInstallOnUi() {
   CString amount;
   amount.Format(L"下载量: %.1fMB/%.1fMB", m_dTotalMB.load(), m_dTotalMB.load());
   SetLabelText(m_lblAmount, amount);
+  // Play comes last of the window's steps: whoever sees it sees the whole ready look (nothing
+  // is painted before this handler returns anyway).
+  m_btnPlay.EnableWindow(TRUE);
+  m_btnPlay.ShowWindow(SW_SHOW);
   WriteStatus(kEventReady2Play);
   read[1] = StartReportReading(kEventReady2Play);
   // The status file goes with the temporary folder once both reports have read their values.

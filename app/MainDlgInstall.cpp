@@ -10,6 +10,7 @@
 #include "app/MainDlg.h"
 #include "app/PathText.h"
 #include "app/StatusFile.h"
+#include "app/WorkflowTrace.h"
 #include "down/DownApi.h"
 #include "helpers/RegMarkers.h"
 
@@ -28,13 +29,22 @@ struct WorkerStart {
   HANDLE hPrevious;
 };
 
+const char* WorkerName(WorkerProc proc) {
+  return proc == &DownloadWorker ? "download worker" : proc == &PartListWorker ? "part-list worker" : "worker";
+}
+
 unsigned __stdcall WorkerThread(void* arg) {
   std::unique_ptr<WorkerStart> start(static_cast<WorkerStart*>(arg));
+  const char* name = WorkerName(start->proc);
   if (start->hPrevious) {
+    TraceWorkflow("%s: waits for the one before", name);
     WaitForSingleObject(start->hPrevious, INFINITE);
     CloseHandle(start->hPrevious);
   }
-  return start->proc(start->param);
+  TraceWorkflow("%s: begins", name);
+  unsigned result = start->proc(start->param);
+  TraceWorkflow("%s: ends (%d)", name, static_cast<int>(result));
+  return result;
 }
 
 }  // namespace
@@ -43,6 +53,7 @@ HANDLE StartWorker(WorkerProc proc, std::shared_ptr<DownloadThreadParam> param, 
   auto* start = new WorkerStart{proc, std::move(param), hPrevious};
   uintptr_t thread = _beginthreadex(nullptr, 0, &WorkerThread, start, 0, nullptr);
   if (!thread) {
+    TraceWorkflow("%s: no thread (%lu)", WorkerName(proc), static_cast<unsigned long>(GetLastError()));
     if (start->hPrevious) CloseHandle(start->hPrevious);
     delete start;
   }
@@ -86,11 +97,13 @@ void RavelinDownloaderDlg::StartDownload(bool reset, bool resume) {
     m_nRetryCount = 0;
   } else {
     int count = ++m_nRetryCount;
+    TraceWorkflow("restart %d", count);
     m_btnContinue.ShowWindow(SW_HIDE);
     m_btnPause.ShowWindow(SW_SHOW);
     m_btnPause.EnableWindow(TRUE);
     SetLabelText(m_lblStatus, L"网络错误,正在重试");
     if (count > kRetryLimit) {
+      TraceWorkflow("restart limit: paused");
       OnPause();
       SetLabelText(m_lblSpeed, L"速度: 0.00 KB/S");
       SetLabelText(m_lblStatus, L"网络错误");
@@ -145,6 +158,8 @@ void RavelinDownloaderDlg::StartDownload(bool reset, bool resume) {
     if (m_bArchiveBusy || m_bExtractBusy) {
       // The running transfer or extraction carries on; its worker takes this start over when
       // it is done (a newer start replaces an older one, whose record is then released).
+      TraceWorkflow("start kept for later (archive busy %d, extraction busy %d)%s", m_bArchiveBusy.load(),
+                    m_bExtractBusy.load(), m_pendingStart ? ", replaces the one kept before" : "");
       m_pendingStart = param;
     } else {
       m_pendingStart.reset();
@@ -153,6 +168,8 @@ void RavelinDownloaderDlg::StartDownload(bool reset, bool resume) {
         previous = m_hWorkerThread;  // the new worker waits for it and closes it
         m_hWorkerThread = nullptr;
       }
+      TraceWorkflow("start (reset %d, resume %d) from the %s source", reset, resume,
+                    param->szUrlBase == m_szSourceIp ? "fallback" : "main");
       m_hWorkerThread = StartWorker(&DownloadWorker, param, previous);
     }
   }
@@ -166,6 +183,7 @@ void RavelinDownloaderDlg::TakeOverPendingStart() {
     std::lock_guard<std::mutex> lock(m_startLock);
     if (!m_pendingStart || m_bArchiveBusy || m_bExtractBusy) return;
     param = std::move(m_pendingStart);
+    TraceWorkflow("start kept for later taken over");
     // The new worker waits until this one has ended.
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self,
                     SYNCHRONIZE, FALSE, 0);
@@ -198,7 +216,8 @@ void RavelinDownloaderDlg::OnPause() {
 void RavelinDownloaderDlg::StopTransfers() {
   // Counted before the thread starts: a transfer that starts from now on waits until this
   // stop was raised, so it only reaches transfers that ran when it was made.
-  ++m_nPendingStops;
+  int pending = ++m_nPendingStops;
+  TraceWorkflow("stop: %d pending", pending);
   uintptr_t thread = _beginthreadex(nullptr, 0, &PauseWorker, this, 0, nullptr);
   if (thread)
     CloseHandle(reinterpret_cast<HANDLE>(thread));
@@ -209,11 +228,13 @@ void RavelinDownloaderDlg::StopTransfers() {
 unsigned __stdcall PauseWorker(void* dlg) {
   auto* window = static_cast<RavelinDownloaderDlg*>(dlg);
   New_Stop();
+  TraceWorkflow("stop raised");
   if (window) --window->m_nPendingStops;
   return 0;
 }
 
 void RavelinDownloaderDlg::WaitForPendingStops() {
+  if (m_nPendingStops > 0) TraceWorkflow("transfer waits for %d pending stop(s)", m_nPendingStops.load());
   while (m_nPendingStops > 0) Sleep(10);
 }
 
@@ -238,6 +259,8 @@ bool RavelinDownloaderDlg::CanOfferInstall() const {
 }
 
 void RavelinDownloaderDlg::ShowPausedState(int) {
+  TraceWorkflow("paused look (downloaded %d, extracted %d, checked %d)", m_bDownloaded.load(), m_bExtracted.load(),
+                m_bChecked.load());
   if (!CanOfferInstall()) return;
   m_btnPause.ShowWindow(SW_HIDE);
   m_btnPause.EnableWindow(FALSE);

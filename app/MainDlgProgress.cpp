@@ -45,7 +45,10 @@ void RavelinDownloaderDlg::ShowProgress(const ProgressView& view) {
   if (!view.shown) return;  // no total yet
   m_nPercent = view.percent;
   m_dAvgSpeed = m_progress.AverageSpeed();
-  SetLabelText(m_lblStatus, view.status.c_str());
+  // A paused window keeps the status its pause left ("网络错误" at the restart limit): a worker
+  // of the paused attempt that ends later (its finish refreshes the display) or a transfer that
+  // runs on must not announce a download over it.
+  if (m_nPhase != kPhasePaused) SetLabelText(m_lblStatus, view.status.c_str());
   if (view.speedChanged) SetLabelText(m_lblSpeed, view.speedText.c_str());
   SetLabelText(m_lblTimeLeft, view.timeLeftText.c_str());
   SetLabelText(m_lblAmount, view.amountText.c_str());

@@ -10,6 +10,7 @@
 #include "app/PartList.h"
 #include "app/PartNames.h"
 #include "app/PathText.h"
+#include "app/WorkflowTrace.h"
 #include "down/DownApi.h"
 #include "helpers/FileHelpers.h"
 #include "helpers/StringConv.h"
@@ -91,6 +92,7 @@ unsigned PartListWorker(const std::shared_ptr<DownloadThreadParam>& param) {
   RavelinDownloaderDlg& d = *p.pDlg;
 
   int r = d.DownloadParts(p, 0);
+  TraceWorkflow("part-list worker: parts %d", r);
   std::vector<PartFile> files = PartFilesOf(d.m_arrPartFiles, p);
   for (const PartFile& f : files) AppendLineToFile(f.path.c_str(), p.szInstallDir.c_str(), kUninstallListName);
 
@@ -113,6 +115,8 @@ unsigned PartListWorker(const std::shared_ptr<DownloadThreadParam>& param) {
     d.m_bPartsHashing = false;
     size_t failed = 0;
     while (failed < slots.size() && slots[failed].result == 1) ++failed;
+    TraceWorkflow("part-list worker: %u of %u parts passed their check before the first failure (if any)",
+                  static_cast<unsigned>(failed), static_cast<unsigned>(slots.size()));
     if (failed == slots.size()) {
       // Verified parts count whole in the display, also those too small to have sent a sample.
       for (const PartFile& f : files) {

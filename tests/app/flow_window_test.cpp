@@ -39,6 +39,13 @@ protected:
     wcscpy(g_szStatusFile, (dir + L"\\tmp_download\\downinfo.ini").c_str());
     RavelinDownloaderDlg::CreateStatusFile();
   }
+  // For a finish: a 10 MB installation whose archive is all there, no page to open after it.
+  void PrepareFinish(RavelinDownloaderDlg& dlg, const std::string& name) {
+    Prepare(dlg, name);
+    wcscpy(dlg.m_szDownloadedPopAddress, L"");
+    dlg.m_dTotalMB = 10;
+    dlg.SetPresent("lumora.7z", 10 << 20);
+  }
   static bool Visible(CWnd& w) { return w.IsWindowVisible() != FALSE; }
   static std::wstring Text(CWnd& w) { return w.GetWindowText().str(); }
   static size_t Count(const std::string& name) {
@@ -123,6 +130,42 @@ TEST_F(FlowTest, RestartsUpToTheLimitThenPauseWithTheNetworkErrorAndContinueRese
     EXPECT_EQ(7u, Count("DL_Pause")) << "six by hand, one at the limit";
     EXPECT_EQ(1u, Count("DL_Continue"));
     dlg.m_bArchiveBusy = false;
+  });
+}
+
+// At the restart limit the window is paused with "网络错误". The part-list worker of the last
+// attempt may end only then (its parts were all there, or its transfer ran on): its finish
+// refreshes the display, and neither that nor a late sample may say "下载中..." over the pause.
+TEST_F(FlowTest, AWorkerOfTheLastAttemptEndingAfterTheRestartLimitLeavesItsLook) {
+  Run([&](RavelinDownloaderDlg& dlg) {
+    Prepare(dlg, "late_finish");
+    dlg.m_bArchiveBusy = true;  // starts are kept for later: no worker runs here
+    dlg.StartDownload(true, false);
+    dlg.m_dTotalMB = 10;
+    dlg.SetPresent("data001.pak", 2 << 20);
+    for (int restart = 0; restart <= RavelinDownloaderDlg::kRetryLimit; ++restart) {
+      dlg.OnPause();
+      dlg.StartDownload(false, false);
+    }
+    ASSERT_EQ(RavelinDownloaderDlg::kPhasePaused, dlg.m_nPhase);
+    ASSERT_EQ(L"网络错误", Text(dlg.m_lblStatus));
+
+    dlg.m_bChecked = true;
+    Background([&] { dlg.FinishInstall(); }).Finish();
+    uitest::PumpFor(300);
+    EXPECT_EQ(L"网络错误", Text(dlg.m_lblStatus)) << "the finish of a worker of the paused attempt";
+    HWND hwnd = dlg.m_hWnd;
+    Background([&] { SendSample(hwnd, 2, 3 << 20, 100.0, "https://x/2301/data001.pak"); }).Finish();
+    EXPECT_EQ(L"网络错误", Text(dlg.m_lblStatus)) << "a sample of a transfer that ran on";
+    EXPECT_EQ(L"下载量: 3.0MB/10.0MB", Text(dlg.m_lblAmount)) << "the amount still follows";
+    EXPECT_TRUE(Visible(dlg.m_btnContinue));
+    EXPECT_NE(RavelinDownloaderDlg::kPhaseReady, dlg.m_nPhase);
+
+    dlg.OnContinue();
+    SendSample(hwnd, 2, 4 << 20, 100.0, "https://x/2301/data001.pak");
+    EXPECT_EQ(L"下载中...", Text(dlg.m_lblStatus)) << "running again, samples show the download";
+    dlg.m_bArchiveBusy = false;
+    dlg.m_pendingStart.reset();
   });
 }
 
@@ -395,10 +438,7 @@ TEST_F(FlowTest, ExtractionMessagesMoveTheBarAndReportThreeMilestonesOnce) {
 
 TEST_F(FlowTest, TwoWorkersFinishingTogetherEnterTheLastPhaseOnce) {
   Run([&](RavelinDownloaderDlg& dlg) {
-    Prepare(dlg, "finish_once");
-    wcscpy(dlg.m_szDownloadedPopAddress, L"");
-    dlg.m_dTotalMB = 10;
-    dlg.SetPresent("lumora.7z", 10 << 20);
+    PrepareFinish(dlg, "finish_once");
     dlg.m_bDownloaded = dlg.m_bExtracted = dlg.m_bChecked = true;
     {
       Background a([&] { dlg.FinishInstall(); }), b([&] { dlg.FinishInstall(); });
@@ -418,6 +458,46 @@ TEST_F(FlowTest, TwoWorkersFinishingTogetherEnterTheLastPhaseOnce) {
     for (const Json::Value& e : Events())
       if (BodyOf(e)["EventID"].asString() == "DL_Ready2Play")
         EXPECT_EQ("100%", BodyOf(e)["EventValue"]["downloaded"].asString());
+  });
+}
+
+// The extraction posts its progress; the download worker hands its finish over when it ends. An
+// action handed over before that last progress message (still queued: the window was busy) takes
+// the finish with it ahead of the message: the finish must still write the extraction's 100%.
+TEST_F(FlowTest, TheFinishAfterTheExtractionCarriesItsLastValuesWhileItsMessagesWait) {
+  Run([&](RavelinDownloaderDlg& dlg) {
+    PrepareFinish(dlg, "finish_extracted");
+    dlg.m_bChecked = true;
+    ExtractProgress& record = dlg.m_extractProgress;
+    record.total = 100ull << 20;
+    record.completed = 50ull << 20;
+    dlg.PostMessage(WM_DECOMPRESS_PROGRESS, reinterpret_cast<WPARAM>(&record), kDecompressProgressTag);
+    uitest::PumpFor(100);
+    ASSERT_EQ(50, dlg.m_barExtract.GetPos());
+    HWND hwnd = dlg.m_hWnd;
+    // The worker's side, while this (the UI) thread handles nothing.
+    std::thread worker([&] {
+      dlg.PostToUi([](RavelinDownloaderDlg&) {});
+      record.completed = 100ull << 20;
+      PostMessageW(hwnd, WM_DECOMPRESS_PROGRESS, reinterpret_cast<WPARAM>(&record), kDecompressProgressTag);
+      dlg.ExtractionDone();
+    });
+    worker.join();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return dlg.m_nPhase == RavelinDownloaderDlg::kPhaseReady; }, 10000));
+    uitest::PumpFor(300);
+    EXPECT_EQ(100, dlg.m_barExtract.GetPos());
+    ASSERT_TRUE(WaitEvents(2));
+    Sleep(500);
+    size_t finishes = 0;
+    for (const Json::Value& e : Events()) {
+      std::string id = BodyOf(e)["EventID"].asString();
+      if (id != "DL_Md5Check" && id != "DL_Ready2Play") continue;
+      ++finishes;
+      EXPECT_EQ("100%", BodyOf(e)["EventValue"]["Lumoraextracted"].asString()) << id;
+    }
+    EXPECT_EQ(2u, finishes);
+    EXPECT_TRUE(Visible(dlg.m_btnPlay) && dlg.m_btnPlay.IsWindowEnabled());
+    EXPECT_FALSE(Visible(dlg.m_lblAmount) || Visible(dlg.m_lblSpeed) || Visible(dlg.m_barDownload));
   });
 }
 

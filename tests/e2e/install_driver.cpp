@@ -6,8 +6,10 @@
 #include <shobjidl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <regex>
 #include <set>
@@ -101,6 +103,45 @@ std::wstring IniValue(const std::wstring& file, const wchar_t* section, const wc
   wchar_t value[1024] = L"";
   GetPrivateProfileStringW(section, key, L"", value, 1024, file.c_str());
   return value;
+}
+
+// A Z: path of the test's own (ASCII) folders as the host sees it.
+std::string HostPath(const std::wstring& path) {
+  std::string out;
+  for (wchar_t c : path.substr(2)) out += c == L'\\' ? '/' : static_cast<char>(c);
+  return out;
+}
+
+// The last count lines of a text.
+std::string LastLines(const std::string& text, size_t count) {
+  size_t at = text.size();
+  while (count-- > 0 && at > 0) {
+    size_t end = text.rfind('\n', at - 1);
+    at = end == std::string::npos ? 0 : end;
+  }
+  return text.substr(at == 0 ? 0 : at + 1);
+}
+
+// The backtraces of one process's threads, by the debugger of the prefix (which attaches for the
+// moment it takes and detaches again); its output for the other processes is left out.
+std::string ThreadStacks(DWORD pid, const std::wstring& folder) {
+  std::string out = HostPath(folder) + "/stacks.txt";
+  char commands[96];
+  snprintf(commands, sizeof commands, "attach 0x%lx\\nbt all\\ndetach\\nquit\\n", static_cast<unsigned long>(pid));
+  // A program started from Wine does not get the loader's variables: they are named here.
+  uitest::RunNative("printf '" + std::string(commands) + "' | DISPLAY='" + Env("DISPLAY") + "' WINEPREFIX='" +
+                        Env("WINEPREFIX") + "' '" + Env("WINELOADER") + "' winedbg > '" + out + "' 2>&1",
+                    120000);
+  std::istringstream all(rvtest::ReadFileBytes(rvtest::WinPath(out)));
+  char own[32];
+  snprintf(own, sizeof own, "in process %04lx ", static_cast<unsigned long>(pid));
+  std::string stacks, line;
+  bool keep = false;
+  while (std::getline(all, line)) {
+    if (line.rfind("Backtracing for thread", 0) == 0) keep = line.find(own) != std::string::npos;
+    if (keep) stacks += line + "\n";
+  }
+  return stacks;
 }
 
 const wchar_t* kUninstallKey = L"SOFTWARE\\MICROSOFT\\WINDOWS\\CURRENTVERSION\\UNINSTALL\\Lumora";
@@ -254,12 +295,30 @@ void ClearSharedState() {
   }
 }
 
-Installer::Installer(const std::string& ini) : product(ini) {}
+Installer::Installer(const std::string& ini) : product(ini), trace(product.m_dir + L"\\workflow.log") {}
+
+Installer::~Installer() {
+  if (::testing::Test::HasFailure()) std::cout << Diagnosis() << std::flush;
+}
 
 bool Installer::Start() {
-  if (!product.Start()) return false;
+  // The product's own environment turns its trace on; nothing else started here inherits it.
+  SetEnvironmentVariableW(L"RV_WORKFLOW_TRACE", trace.c_str());
+  bool started = product.Start();
+  SetEnvironmentVariableW(L"RV_WORKFLOW_TRACE", nullptr);
+  if (!started) return false;
   main = product.WaitMainWindow(60000);
   return main != nullptr;
+}
+
+std::string Installer::Diagnosis() const {
+  std::string text = "---- the product's workflow trace (last lines of " + HostPath(trace) + ")\n" +
+                     LastLines(rvtest::ReadFileBytes(trace), 80);
+  if (product.Process() && WaitForSingleObject(product.Process(), 0) == WAIT_TIMEOUT)
+    text += "---- its threads\n" + ThreadStacks(product.Pid(), product.m_dir);
+  else
+    text += "---- it has ended\n";
+  return text;
 }
 
 void Installer::SetFolder(const std::wstring& folder) {

@@ -67,10 +67,15 @@ int IndexOf(const std::vector<std::string>& ids, const std::string& id, int from
 // product can write it).
 void ClearSharedState();
 
-// The test product with the scenario configuration, driven through its window.
+// The test product with the scenario configuration, driven through its window. It runs with its
+// workflow trace on (workflow.log in its folder); when the scenario has failed, the installer's
+// end prints the trace's last lines and the stacks of the product's threads.
 class Installer {
 public:
   explicit Installer(const std::string& ini = ScenarioConfig());
+  ~Installer();
+  Installer(const Installer&) = delete;
+  Installer& operator=(const Installer&) = delete;
   // Starts the process and waits for its window; false when it did not show.
   bool Start();
   // Types the install folder into the path field (as a person would).
@@ -94,8 +99,12 @@ public:
   // The whole screen saved as build/<name>.png, after settleMs for the frame's next render.
   void Screenshot(const std::string& name, DWORD settleMs = 300) const;
 
+  // What the product was doing: the trace's last lines and, while it runs, its threads' stacks.
+  std::string Diagnosis() const;
+
   apptest::Product product;
   HWND main = nullptr;
+  std::wstring trace;  // the product's workflow trace
 };
 
 // A new folder to install into for this test, emptied (its name holds a blank and Chinese);
