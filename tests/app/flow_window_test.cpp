@@ -404,7 +404,9 @@ TEST_F(FlowTest, TheSpinnerShowsExtractionOverTransfersAndChecksOtherwise) {
       dlg.m_nRetryCount = c.retries;
       dlg.SendMessage(WM_TIMER, RavelinDownloaderDlg::kSpinnerTimer, 0);
       EXPECT_EQ(c.shown, Visible(dlg.m_gifSpinner)) << c.extract << c.transfer << c.hashing;
-      if (c.text) EXPECT_EQ(c.text, Text(dlg.m_lblVerify));
+      if (c.text) {
+        EXPECT_EQ(c.text, Text(dlg.m_lblVerify));
+      }
     }
     dlg.m_bExtractBusy = dlg.m_bArchiveBusy = dlg.m_bPartsHashing = false;
     dlg.m_nRetryCount = 0;
@@ -423,7 +425,9 @@ TEST_F(FlowTest, ExtractionMessagesMoveTheBarAndReportThreeMilestonesOnce) {
       dlg.PostMessage(WM_DECOMPRESS_PROGRESS, reinterpret_cast<WPARAM>(&dlg.m_extractProgress), kDecompressProgressTag);
       uitest::PumpFor(100);
       EXPECT_EQ(s.bar, dlg.m_barExtract.GetPos()) << s.doneMiB;
-      if (s.decompress) EXPECT_TRUE(WaitEvents(s.decompress));
+      if (s.decompress) {
+        EXPECT_TRUE(WaitEvents(s.decompress));
+      }
       Sleep(200);
       EXPECT_EQ(s.decompress, Count("DL_Decompress")) << s.doneMiB;
     }
@@ -456,8 +460,9 @@ TEST_F(FlowTest, TwoWorkersFinishingTogetherEnterTheLastPhaseOnce) {
     EXPECT_EQ(1u, Count("DL_Ready2Play"));
     // Both reports read their sections before the folder went: they carry the values.
     for (const Json::Value& e : Events())
-      if (BodyOf(e)["EventID"].asString() == "DL_Ready2Play")
+      if (BodyOf(e)["EventID"].asString() == "DL_Ready2Play") {
         EXPECT_EQ("100%", BodyOf(e)["EventValue"]["downloaded"].asString());
+      }
   });
 }
 
