@@ -263,7 +263,8 @@ TEST(ProductInstall, CleanInstallFromTheMainSourceThenPlayStartsTheUpdater) {
   EXPECT_EQ(0u, CountOf(names, "DL_Error"));
   EXPECT_EQ(0u, CountOf(names, "DL_Pause"));
   EXPECT_LT(FirstOf(names, "DL_Install"), FirstOf(names, "DL_Downloaded"));
-  EXPECT_LT(FirstOf(names, "DL_Md5Check"), FirstOf(names, "DL_Ready2Play"));
+  // The two finish reports leave at once, each on its own thread: either may arrive first.
+  EXPECT_LT(FirstOf(names, "DL_Install"), FirstOf(names, "DL_Md5Check"));
   EXPECT_GE(CountOf(names, "DL_CheckT1"), 1u) << "the archive's hash was computed and timed";
 
   // Play: the report, the updater from the install folder, and the installer ends with 0.

@@ -15,11 +15,13 @@ int wmain() {
   wchar_t current[MAX_PATH];
   GetCurrentDirectoryW(MAX_PATH, current);
   std::string record = WStringToUtf8(current) + "\n" + WStringToUtf8(GetCommandLineW()) + "\n";
-  HANDLE h = CreateFileW((folder + L"\\launch_record.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Written aside and renamed: a test that sees the record sees it whole.
+  std::wstring part = folder + L"\\launch_record.part";
+  HANDLE h = CreateFileW(part.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return 1;
   DWORD put = 0;
-  WriteFile(h, record.data(), static_cast<DWORD>(record.size()), &put, nullptr);
+  bool written = WriteFile(h, record.data(), static_cast<DWORD>(record.size()), &put, nullptr) && put == record.size();
   CloseHandle(h);
-  return 0;
+  if (!written) return 1;
+  return MoveFileExW(part.c_str(), (folder + L"\\launch_record.txt").c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
 }
