@@ -12,8 +12,8 @@
 
 #include "down/DownGlobals.h"
 #include "down/DownLog.h"
-#include "down/RemoteSize.h"
 #include "down/curl/CurlDownThread.h"
+#include "down/curl/EntrySizes.h"
 #include "down/net/Url.h"
 #include "helpers/FileHelpers.h"
 
@@ -96,13 +96,15 @@ int CDownNN::DownList(const char* szUrl, const char* folder, HWND hWnd) {
     return 0;
   }
   bool listOk = true;
-  // A stop ends the listing too: no further line is probed.
+  // A stop ends the listing too: no line is probed after it.
   auto listing = [&] { return listOk && !ReadStopFlag(&m_nStop); };
   const char* rest = szUrl;
   for (const char* end; listing() && (end = strstr(rest, "\r\n")); rest = end + 2) {
     listOk = AddLine(rest, end - rest, folder);
   }
   if (listing() && strchr(rest, '/')) listOk = AddLine(rest, strlen(rest), folder);
+  // The lines before a bad one are measured and fetched all the same.
+  if (!ReadStopFlag(&m_nStop)) MeasureEntrySizes(m_vecEntries, &m_nStop);
   if (ReadStopFlag(&m_nStop)) m_vecEntries.clear();
   int result = DownFiles(hWnd);
   // The files before a bad line are fetched, but the list as a whole is not complete.
@@ -135,7 +137,7 @@ bool CDownNN::AddLine(const char* text, size_t length, const char* folder) {
   strcpy(entry.szName, name.c_str());
   strcpy(entry.szDir, folder);
   entry.vecUrls.push_back(line);
-  entry.llSize = GetRemoteSize(line.c_str(), &m_nStop);
+  entry.llSize = -1;  // measured with the others once the list is read
   if (SplitHttpUrl(line.c_str(), entry.szHost, &entry.nPort, entry.szUrlPath) != 1 ||
       strlen("https:/") + strlen(entry.szUrlPath) > kMaxPath) {
     WriteLog("SplitHttpUrl error\n");
