@@ -76,7 +76,8 @@ long long GetLocalFileLength(const char* path) {
 
 unsigned __stdcall CurlDownThread(void* param) {
   CurlTask* task = static_cast<CurlTask*>(param);
-  task->dRemoteSize = QueryRemoteSize(task->szRequestUrl, task->pStop);
+  // A size from the listing (not -1) saves each file a second TLS handshake and HEAD.
+  if (task->dRemoteSize < 0) task->dRemoteSize = QueryRemoteSize(task->szRequestUrl, task->pStop);
   if (task->dRemoteSize == -1.0) {
     printf("%s, get remote file length error\n", task->pszTempPath);
     return 0;

@@ -170,6 +170,8 @@ bool CDownNN::StartTransfer(DownFileEntry& entry, HWND hWnd, int started, HANDLE
   task->bIncomplete = 1;
   task->pStop = &m_nStop;
   task->nType = TransferType(entry.szName, started);
+  // The listing measured the file a moment ago: its thread asks again only when that failed.
+  task->dRemoteSize = static_cast<double>(entry.llSize);
   m_vecTasks.push_back(task);
   *thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, kTransferStackBytes, CurlDownThread,
                                                     task, STACK_SIZE_PARAM_IS_A_RESERVATION,
