@@ -258,7 +258,7 @@ def phases(start, entries, events, states, archive_name, part_names):
     add("parts: listing's size probes (%d)" % len(listing), archive_checked, list_end)
     part_gets = [e for e in rest if e["method"] == "GET" and e["bytes"] > 0]
     parts_end = max((e["t"] for e in part_gets), default=None)
-    add("parts: transfers (probe and GET each, at once)", list_end, parts_end,
+    add("parts: transfers (one GET each, at once)", list_end, parts_end,
         sum(e["bytes"] for e in part_gets))
     part_checks = [t for t, name, _ in events if name in ("DL_CheckT4", "DL_CheckT5")
                    and parts_end is not None and t >= parts_end - 1]
