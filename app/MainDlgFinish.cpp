@@ -20,12 +20,15 @@ const size_t kMinPageAddress = 8;
 }  // namespace
 
 void RavelinDownloaderDlg::FinishInstallOnUi() {
-  CurlTask last;  // an empty sample: one last refresh of the display
-  m_progress.SetTotalMB(m_dTotalMB);  // also when no sample came (every file was present)
-  ShowProgress(m_progress.Refresh(&last, GetTickCount(), m_bArchiveBusy));
   // Both workers may finish together: only the first call that finds the work complete enters
   // the last phase and runs the installation steps.
   bool enter = m_bDownloaded && m_bExtracted && m_bChecked && m_finishOnce.Claim();
+  // A worker that ends after the window was paused (by the user, or at the restart limit with
+  // "网络错误") and does not complete the work leaves the paused look as it is.
+  if (!enter && m_nPhase == kPhasePaused) return;
+  CurlTask last;  // an empty sample: one last refresh of the display
+  m_progress.SetTotalMB(m_dTotalMB);  // also when no sample came (every file was present)
+  ShowProgress(m_progress.Refresh(&last, GetTickCount(), m_bArchiveBusy));
   HANDLE read[2] = {nullptr, nullptr};
   if (enter) {
     m_btnInstall.ShowWindow(SW_HIDE);

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include <openssl/ssl.h>
+
 #include "down/CurlTask.h"
 #include "down/DownGlobals.h"
 #include "down/curl/CurlCallbacks.h"
@@ -22,6 +24,21 @@ bool TruncateFile(const char* path) {
   return true;
 }
 
+// OpenSSL's read buffer with read-ahead: several records per socket receive. Under Wine each
+// receive is a round trip to the server; without read-ahead every record costs two (its header,
+// then its body), which bounds one connection far below what TLS itself can decrypt. Our libcurl
+// counts records read ahead as pending data (scripts/build-deps), so none is left unread.
+const long kReadAheadBytes = 128 * 1024;
+
+CURLcode TransferSslCtx(CURL* handle, void* sslCtx, void* user) {
+  CURLcode rc = SslCtxFunction(handle, sslCtx, user);
+  if (rc == CURLE_OK) {
+    SSL_CTX_set_read_ahead(static_cast<SSL_CTX*>(sslCtx), 1);
+    SSL_CTX_set_default_read_buffer_len(static_cast<SSL_CTX*>(sslCtx), kReadAheadBytes);
+  }
+  return rc;
+}
+
 CURLcode Transfer(CurlTask* task, long long resumeFrom) {
   task->llResumeFrom = resumeFrom;
   task->llCurrent = resumeFrom;
@@ -30,7 +47,7 @@ CURLcode Transfer(CurlTask* task, long long resumeFrom) {
   task->llLastSpeedBytes = resumeFrom;
   // The window learns of the transfer at once; the next samples follow the sample period.
   SendCurlProgress(task);
-  CURL* handle = OpenSecureHandle(task->szRequestUrl, SslCtxFunction);
+  CURL* handle = OpenSecureHandle(task->szRequestUrl, TransferSslCtx);
   if (!handle) return CURLE_FAILED_INIT;
   curl_easy_setopt(handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(resumeFrom));
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, CurlWriteCallback);
@@ -76,7 +93,8 @@ long long GetLocalFileLength(const char* path) {
 
 unsigned __stdcall CurlDownThread(void* param) {
   CurlTask* task = static_cast<CurlTask*>(param);
-  task->dRemoteSize = QueryRemoteSize(task->szRequestUrl, task->pStop);
+  // A size from the listing (not -1) saves each file a second TLS handshake and HEAD.
+  if (task->dRemoteSize < 0) task->dRemoteSize = QueryRemoteSize(task->szRequestUrl, task->pStop);
   if (task->dRemoteSize == -1.0) {
     printf("%s, get remote file length error\n", task->pszTempPath);
     return 0;

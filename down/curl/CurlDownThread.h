@@ -2,7 +2,8 @@
 #pragma once
 
 // Thread procedure; the parameter is the transfer's CurlTask, which the thread alone touches
-// until it ends. Measures the remote file, resumes the temporary file from its length and clears
+// until it ends. Takes the remote size from dRemoteSize, measuring the file itself when that is
+// negative (the listing's probe failed), resumes the temporary file from its length and clears
 // bIncomplete only when the transfer ended without error and the temporary file's length equals
 // the remote size.
 unsigned __stdcall CurlDownThread(void* task);

@@ -14,6 +14,7 @@
 #include "down/DownLog.h"
 #include "down/RemoteSize.h"
 #include "down/curl/CurlDownThread.h"
+#include "down/curl/FewThreads.h"
 #include "down/net/Url.h"
 #include "helpers/FileHelpers.h"
 
@@ -81,6 +82,25 @@ bool FinalFileIsWhole(const DownFileEntry& entry) {
   return false;
 }
 
+// Fills the entry's final and temporary paths and makes the temporary file exist: empty, or with
+// the bytes of an earlier call (*created tells which). False (with the system's error) when it
+// cannot be made.
+bool MakeTemporaryFile(DownFileEntry& entry, bool* created, DWORD* error) {
+  snprintf(entry.szFinalPath, sizeof entry.szFinalPath, "%s%s", entry.szDir, entry.szName);
+  snprintf(entry.szTempPath, sizeof entry.szTempPath, "%s%s", entry.szFinalPath, kTempSuffix);
+  std::string parent = GetParentDirectory(entry.szTempPath);
+  if (!DirectoryExists(parent)) CreateDirectoryPath(parent);
+  HANDLE file = CreateFileA(entry.szTempPath, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    *error = GetLastError();
+    return false;
+  }
+  *created = GetLastError() != ERROR_ALREADY_EXISTS;
+  CloseHandle(file);
+  return true;
+}
+
 }  // namespace
 
 int CDownNN::Down(char* szUrl, char* szPath, HWND hWnd, int nId, int) {
@@ -96,13 +116,20 @@ int CDownNN::DownList(const char* szUrl, const char* folder, HWND hWnd) {
     return 0;
   }
   bool listOk = true;
-  // A stop ends the listing too: no further line is probed.
+  // A stop ends the listing too: no line is probed after it.
   auto listing = [&] { return listOk && !ReadStopFlag(&m_nStop); };
   const char* rest = szUrl;
   for (const char* end; listing() && (end = strstr(rest, "\r\n")); rest = end + 2) {
     listOk = AddLine(rest, end - rest, folder);
   }
   if (listing() && strchr(rest, '/')) listOk = AddLine(rest, strlen(rest), folder);
+  // The lines before a bad one are measured and fetched all the same; the probes see the stop.
+  if (!ReadStopFlag(&m_nStop)) {
+    ForEachOnFewThreads(m_vecEntries.size(), [this](size_t i) {
+      DownFileEntry& entry = m_vecEntries[i];
+      entry.llSize = GetRemoteSize(entry.vecUrls.front().c_str(), &m_nStop);
+    });
+  }
   if (ReadStopFlag(&m_nStop)) m_vecEntries.clear();
   int result = DownFiles(hWnd);
   // The files before a bad line are fetched, but the list as a whole is not complete.
@@ -135,7 +162,7 @@ bool CDownNN::AddLine(const char* text, size_t length, const char* folder) {
   strcpy(entry.szName, name.c_str());
   strcpy(entry.szDir, folder);
   entry.vecUrls.push_back(line);
-  entry.llSize = GetRemoteSize(line.c_str(), &m_nStop);
+  entry.llSize = -1;  // measured with the others once the list is read
   if (SplitHttpUrl(line.c_str(), entry.szHost, &entry.nPort, entry.szUrlPath) != 1 ||
       strlen("https:/") + strlen(entry.szUrlPath) > kMaxPath) {
     WriteLog("SplitHttpUrl error\n");
@@ -145,21 +172,7 @@ bool CDownNN::AddLine(const char* text, size_t length, const char* folder) {
   return true;
 }
 
-bool CDownNN::StartTransfer(DownFileEntry& entry, HWND hWnd, int started, HANDLE* thread) {
-  snprintf(entry.szFinalPath, sizeof entry.szFinalPath, "%s%s", entry.szDir, entry.szName);
-  snprintf(entry.szTempPath, sizeof entry.szTempPath, "%s%s", entry.szFinalPath, kTempSuffix);
-  std::string parent = GetParentDirectory(entry.szTempPath);
-  if (!DirectoryExists(parent)) CreateDirectoryPath(parent);
-
-  // Opened and closed at once so that it exists: empty, or with the bytes of an earlier call.
-  HANDLE file = CreateFileA(entry.szTempPath, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    WriteLog("CreateFile error: %d\n", static_cast<int>(GetLastError()));
-    return false;
-  }
-  CloseHandle(file);
-
+CurlTask* CDownNN::NewTask(DownFileEntry& entry, HWND hWnd, int started) {
   CurlTask* task = new CurlTask();
   task->pszTempPath = entry.szTempPath;
   task->pszFinalPath = entry.szFinalPath;
@@ -168,11 +181,9 @@ bool CDownNN::StartTransfer(DownFileEntry& entry, HWND hWnd, int started, HANDLE
   task->bIncomplete = 1;
   task->pStop = &m_nStop;
   task->nType = TransferType(entry.szName, started);
-  m_vecTasks.push_back(task);
-  *thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, kTransferStackBytes, CurlDownThread,
-                                                    task, STACK_SIZE_PARAM_IS_A_RESERVATION,
-                                                    nullptr));
-  return true;
+  // The listing measured the file a moment ago: its thread asks again only when that failed.
+  task->dRemoteSize = static_cast<double>(entry.llSize);
+  return task;
 }
 
 int CDownNN::DownFiles(HWND hWnd) {
@@ -180,17 +191,42 @@ int CDownNN::DownFiles(HWND hWnd) {
     SetEvent(m_hDoneEvent);
     return 0;
   }
+  // Every final file checked and every temporary file made first, several at once: each is a
+  // round trip to the system, and the transfers of a long list waited for them one by one.
+  size_t count = m_vecEntries.size();
+  std::vector<char> whole(count, 0), made(count, 0), created(count, 0);  // one byte each: written at once
+  std::vector<DWORD> error(count, 0);
+  ForEachOnFewThreads(count, [&](size_t i) {
+    bool isWhole = FinalFileIsWhole(m_vecEntries[i]), isNew = false;
+    bool isMade = !isWhole && MakeTemporaryFile(m_vecEntries[i], &isNew, &error[i]);
+    whole[i] = isWhole;
+    made[i] = isMade;
+    created[i] = isNew;
+  });
+  // One transfer per file in list order, up to a file whose temporary file could not be made;
+  // the files after it wait for the next call without a temporary file made for them here (a
+  // final file of theirs with another size is already gone: the next call would delete it too).
   bool allStarted = true;
-  std::vector<HANDLE> threads;
-  for (DownFileEntry& entry : m_vecEntries) {
-    if (FinalFileIsWhole(entry)) continue;
-    HANDLE thread = nullptr;
-    if (!StartTransfer(entry, hWnd, static_cast<int>(m_vecTasks.size()), &thread)) {
+  for (size_t i = 0; i < count; ++i) {
+    if (whole[i]) continue;
+    if (allStarted && made[i]) {
+      m_vecTasks.push_back(NewTask(m_vecEntries[i], hWnd, static_cast<int>(m_vecTasks.size())));
+    } else if (allStarted) {
+      WriteLog("CreateFile error: %d\n", static_cast<int>(error[i]));
       allStarted = false;
-      break;
+    } else if (created[i]) {
+      DeleteFileA(m_vecEntries[i].szTempPath);
     }
-    if (thread) threads.push_back(thread);  // a task without its thread stays incomplete
   }
+  std::vector<HANDLE> started(m_vecTasks.size(), nullptr);
+  ForEachOnFewThreads(started.size(), [&](size_t k) {
+    started[k] = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, kTransferStackBytes, CurlDownThread,
+                                                         m_vecTasks[k], STACK_SIZE_PARAM_IS_A_RESERVATION,
+                                                         nullptr));
+  });
+  std::vector<HANDLE> threads;  // a task without its thread stays incomplete
+  for (HANDLE thread : started)
+    if (thread) threads.push_back(thread);
   WaitForAll(threads);
   SetEvent(m_hDoneEvent);
 

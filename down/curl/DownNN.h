@@ -19,8 +19,9 @@ class CDownNN : public CDownBase {
  private:
   // Lists the CRLF-separated lines (stopping at a bad one or a stop) and downloads them.
   int DownList(const char* szUrl, const char* folder, HWND hWnd);
-  // Checks and measures one URL line and appends its entry; false (logged) for a bad line.
+  // Checks one URL line and appends its entry (not yet measured); false (logged) for a bad line.
   bool AddLine(const char* line, size_t length, const char* folder);
-  // Starts the transfer of one entry; false when its temporary file cannot be created.
-  bool StartTransfer(DownFileEntry& entry, HWND hWnd, int started, HANDLE* thread);
+  // The transfer record of an entry whose temporary file exists; started: the transfers of this
+  // call before it.
+  CurlTask* NewTask(DownFileEntry& entry, HWND hWnd, int started);
 };

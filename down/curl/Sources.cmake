@@ -7,6 +7,7 @@ target_sources(rv_down PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/HttpsSize.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CurlCallbacks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CurlDownThread.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FewThreads.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DownNN.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DownNNApi.cpp
 )

@@ -524,6 +524,33 @@ TEST_F(FlowTest, TheLastPhaseWaitsForEveryPartOfTheWork) {
   });
 }
 
+// The part-list worker of the last attempt may end after that attempt's failure paused the window
+// at the restart limit: the paused look and its "网络错误" stay.
+TEST_F(FlowTest, AWorkerEndingAfterThePauseLeavesThePausedLook) {
+  Run([&](RavelinDownloaderDlg& dlg) {
+    Prepare(dlg, "finish_paused");
+    dlg.m_bArchiveBusy = true;  // no worker starts here
+    dlg.StartDownload(true, false);
+    for (int restart = 0; restart <= RavelinDownloaderDlg::kRetryLimit; ++restart) {
+      dlg.OnPause();
+      dlg.StartDownload(false, false);
+    }
+    dlg.m_bArchiveBusy = false;
+    ASSERT_EQ(RavelinDownloaderDlg::kPhasePaused, dlg.m_nPhase);
+    int bar = dlg.m_barDownload.GetPos();
+    dlg.m_dTotalMB = 10;
+    dlg.SetPresent("data001.pak", 2 << 20);
+    dlg.m_bDownloaded = dlg.m_bExtracted = false;
+    dlg.m_bChecked = true;  // the parts were verified; the archive failed
+    dlg.FinishInstall();
+    uitest::PumpFor(300);
+    EXPECT_EQ(L"网络错误", Text(dlg.m_lblStatus));
+    EXPECT_EQ(bar, dlg.m_barDownload.GetPos());
+    EXPECT_TRUE(Visible(dlg.m_btnContinue));
+    EXPECT_EQ(RavelinDownloaderDlg::kPhasePaused, dlg.m_nPhase);
+  });
+}
+
 TEST_F(FlowTest, PlayOutsideTheLastPhaseOnlyReports) {
   Run([&](RavelinDownloaderDlg& dlg) {
     Prepare(dlg, "play_early");

@@ -5,7 +5,8 @@ under Wine from local nginx over HTTPS, beside the lower bounds measured in the 
 same bytes from the same server: the minimal libcurl loop of bench.https for the downloads,
 libarchive decode-only of bench.archive for the extraction, the block hash alone of
 bench.verify for the verification. Prints each bound, their sum, the whole install and the
-ratio (the goal: at most 1.1 times the sum).
+ratio (the goal: at most 1.1 times the sum), then where the time went: the install's phases
+(bench_phases.py) with the CPU, threads and connections of each, beside the same for the loop.
 
 usage: bench_install.py BUILD SCRATCH WINE_RUN BENCH_HTTPS_EXE BENCH_ARCHIVE_EXE BENCH_VERIFY_EXE
 """
@@ -14,8 +15,10 @@ import re
 import shutil
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bench_phases  # noqa: E402
 import demo_install  # noqa: E402
 import demo_run  # noqa: E402
 from demo_run import say  # noqa: E402
@@ -58,6 +61,58 @@ def link_all(pairs, folder):
         os.link(src, os.path.join(folder, name))
 
 
+def say_use(use):
+    """The CPU (cores busy on average), threads and connections of a span, as one text."""
+    if not use:
+        return ""
+    c = use["cores"]
+    return "%5.2f %5.2f %5.2f %4d %4d" % (c["windows"], c["wineserver"], c["nginx"],
+                                           use["threads"], use["connections"])
+
+
+def say_loop(watched, archive_url_name, seconds):
+    """When the loop's files ended: the parts, many connections at once, and the archive."""
+    entries, samples = watched
+    if not entries or not samples:
+        return
+    t0 = samples[0][0]
+    archive = [e["t"] for e in entries if e["path"].endswith("/" + archive_url_name)]
+    others = [e["t"] for e in entries if not e["path"].endswith("/" + archive_url_name)]
+    say("  the loop: its %d smaller files ended after %.2f s, its archive (one connection) "
+        "after %.2f s of %.2f s" % (len(others), max(others, default=t0) - t0,
+                                   max(archive, default=t0) - t0, seconds))
+    say("    %-54s %s" % ("CPU (cores) Windows, wineserver, nginx; threads, conns:",
+                          say_use(bench_phases.use_between(samples, t0, samples[-1][0]))))
+
+
+def say_phases(cut, samples, clicked):
+    say("  the install's phases (seconds from the Install click; CPU in cores busy on average:"
+        " the Windows processes, their wineserver, nginx; the product's threads and the "
+        "connections to the CDN at most)")
+    say("  %-48s %7s %7s %7s  %5s %5s %5s %4s %4s" % ("", "from", "seconds", "MB/s", "win",
+                                                     "wsrv", "nginx", "thr", "conn"))
+    for label, start, end, count in cut:
+        rate = "%7.1f" % (count / 1e6 / (end - start)) if count and end > start else "%7s" % ""
+        say("  %-48s %7.2f %7.2f %s  %s" % (label, start - clicked, end - start, rate,
+                                          say_use(bench_phases.use_between(samples, start, end))))
+
+
+class Watch:
+    """The access log and the processes' CPU, from now until stop()."""
+
+    def __init__(self, prefix, cdn, thread_name, since=None):
+        self.log = bench_phases.LogTail(cdn.access_log_path,
+                                        cdn.log_mark() if since is None else since)
+        self.cpu = bench_phases.CpuSampler(prefix, cdn.state, cdn.ports["main"], thread_name)
+
+    def stop(self):
+        return self.log.stop(), self.cpu.stop()
+
+
+CLOCK_OFFSET = time.time() - time.monotonic()
+LOAD_AT_START = " ".join(open("/proc/loadavg").read().split()[:3])
+
+
 def main():
     build, scratch, wine_run, https_exe, archive_exe, verify_exe = sys.argv[1:7]
     build, scratch = os.path.abspath(build), os.path.abspath(scratch)
@@ -80,9 +135,11 @@ def main():
             os.link(src, os.path.join(www, "m%d.bin" % i))
         say("bench.install: bound of the downloads (minimal libcurl loop, %d files at once)"
             % len(fetched))
+        watch = Watch(demo_run.harness_env(build)["WINEPREFIX"], cdn, "bench.https")
         loop = figures([wine_run, https_exe, "loop_many"],
                        {"RV_MIRROR_PORTS": str(cdn.ports["main"]), "RV_BENCH_CA": cdn.ca,
                         "RV_BENCH_FILES": str(len(fetched))}, "download")["loop_many"]
+        loop_watch = watch.stop()
         if loop[1] != size:
             sys.exit("bench.install: the loop fetched %d bytes of %d" % (loop[1], size))
         say("bench.install: bound of the extraction (libarchive decode-only)")
@@ -105,10 +162,13 @@ def main():
         run.start(demo_run.product_config(cdn, os.environ["RV_EVENT_PORT"]))
         install = demo_install.Install(run, manifest, package, tag="bench.install")
         os.sync()
+        watch = Watch(run.prefix, cdn, "RavelinDownloader", since=mark)
         ready = install.follow(3600)
+        install_watch = watch.stop()
         seconds = (install.seen["ready"] - install.clicked) if ready else None
         matching, missing, differing = install.check_tree()
         install_bytes = sum(e["bytes"] for e in cdn.access_log(since=mark))
+        states = bench_phases.driver_states(os.path.join(run.work, "driver.log"))
     finally:
         if run:
             run.close()
@@ -142,6 +202,13 @@ def main():
         install_bytes / 1e6, matching, len(manifest["installed"]),
         "" if matching == len(manifest["installed"]) else
         " (%d missing, %d differ)" % (missing, len(differing))))
+    say_loop(loop_watch, "m0.bin", loop[0])
+    events = bench_phases.events_stamped(os.environ.get("RV_EVENT_LOG", ""), CLOCK_OFFSET)
+    say_phases(bench_phases.phases(install.clicked, install_watch[0], events, states,
+                                   "lumora.7z", [p["name"] for p in manifest["parts"]]),
+               install_watch[1], install.clicked)
+    say("  load average (1, 5, 15 min) at the start %s, at the end %s"
+        % (LOAD_AT_START, " ".join(open("/proc/loadavg").read().split()[:3])))
     shutil.rmtree(os.path.join(scratch, "run"), ignore_errors=True)  # the installed GB
     return 0 if matching == len(manifest["installed"]) else 1
 

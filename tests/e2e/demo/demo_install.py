@@ -166,8 +166,9 @@ def fetched_bytes(cdn):
     return sum(e["bytes"] for e in entries), len(entries), by
 
 
-def events_received(log_path):
-    """[(name, signature ok)] of the event service's records, in arrival order."""
+def event_records(log_path):
+    """[(record, body)] of the event service's log whose body is a JSON object, in arrival
+    order."""
     out = []
     try:
         lines = open(log_path, encoding="utf-8").read().splitlines()
@@ -179,8 +180,15 @@ def events_received(log_path):
             body = json.loads(record.get("body") or "{}")
         except ValueError:
             continue
-        if not isinstance(body, dict):
-            continue
+        if isinstance(body, dict):
+            out.append((record, body))
+    return out
+
+
+def events_received(log_path):
+    """[(name, signature ok)] of the event service's records, in arrival order."""
+    out = []
+    for record, body in event_records(log_path):
         name = str(body.get("EventID", "?"))
         values = body.get("EventValue")
         if isinstance(values, dict) and values.get("errortype"):
