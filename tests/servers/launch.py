@@ -42,6 +42,28 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
+def parse_with_command(parser, command_required=True, argv=None):
+    """The launcher's own arguments, parsed, and the command after the first "--" (everything
+    after it is the command's, options included); a usage error when a required one is missing."""
+    argv = sys.argv[1:] if argv is None else list(argv)
+    command = []
+    if "--" in argv:
+        command = argv[argv.index("--") + 1:]
+        argv = argv[:argv.index("--")]
+    args = parser.parse_args(argv)
+    if command_required and not command:
+        parser.error("no command after --")
+    return args, command
+
+
+def fresh_dir(path):
+    """The folder made absolute and empty: removed with everything in it, then made again."""
+    path = os.path.abspath(path)
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path)
+    return path
+
+
 def parse_size(text):
     units = {"k": 1 << 10, "M": 1 << 20, "G": 1 << 30}
     if text[-1] in units:
@@ -191,14 +213,9 @@ def main():
     p.add_argument("--nginx-throttle")
     p.add_argument("--nginx-tls")
     p.add_argument("--file-size-limit")
-    p.add_argument("command", nargs=argparse.REMAINDER)
-    args = p.parse_args()
-    command = args.command[1:] if args.command[:1] == ["--"] else args.command
-    if not command:
-        p.error("no command")
+    args, command = parse_with_command(p)
 
-    scratch = os.path.abspath(args.scratch)
-    shutil.rmtree(scratch, ignore_errors=True)
+    scratch = fresh_dir(args.scratch)
     www = os.path.join(scratch, "www")
     os.makedirs(www)
     os.chmod(scratch, 0o755)
