@@ -61,16 +61,33 @@ void DownloadProgress::SetPresent(const std::string& name, double bytes) {
 
 void DownloadProgress::SetPausePosition(int position) { m_barPos = position; }
 
+// The engine's speed when it measured one; before a transfer's first speed period has ended it
+// sends 0, which is no stall while the file grows: the growth since the anchor gives the speed
+// then. A file that did not grow, a transfer's first sample and a measured speed move the anchor.
+double DownloadProgress::SampleSpeed(const CurlTask& task, const std::string& name, DWORD now) {
+  double bytes = static_cast<double>(task.llCurrent);
+  auto anchor = m_anchors.find(name);
+  bool starting = task.llCurrent == task.llResumeFrom;
+  if (task.dSpeed == 0 && !starting && anchor != m_anchors.end() && bytes > anchor->second.bytes &&
+      now != anchor->second.tick) {
+    return (bytes - anchor->second.bytes) / static_cast<double>(now - anchor->second.tick);
+  }
+  m_anchors[name] = SpeedAnchor{now, bytes};
+  return task.dSpeed;
+}
+
 void DownloadProgress::File(const CurlTask& task, DWORD now) {
   int type = task.nType;
   if (type < 1 || type >= kProgressSlots) return;
+  std::string name = SampleFileName(task);
   // A restarted transfer that reports 0 leaves its file's count as it was.
-  if (task.llCurrent != 0) m_transferred[SampleFileName(task)] = static_cast<double>(task.llCurrent);
+  if (task.llCurrent != 0) m_transferred[name] = static_cast<double>(task.llCurrent);
+  double speed = SampleSpeed(task, name, now);
   if (type == 1) {
-    m_archiveSpeed = task.dSpeed;
+    m_archiveSpeed = speed;
     m_archiveTick = now;
   } else {
-    m_slotSpeed[type] = task.dSpeed;
+    m_slotSpeed[type] = speed;
     m_slotTick[type] = now;
   }
 }

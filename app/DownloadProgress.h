@@ -56,6 +56,7 @@ class DownloadProgress {
 
  private:
   void File(const CurlTask& task, DWORD now);
+  double SampleSpeed(const CurlTask& task, const std::string& name, DWORD now);
   double DoneBytes() const;
   void ComputeSpeed(DWORD now, bool archiveBusy);
 
@@ -66,6 +67,14 @@ class DownloadProgress {
   // transfer type it had in which attempt.
   std::map<std::string, double> m_transferred;
   std::map<std::string, double> m_present;
+  // Where each file's own speed measure starts: the byte count and tick of a sample. A transfer
+  // reports no speed (0) until its first speed period has passed; meanwhile its growth since
+  // this point tells the speed.
+  struct SpeedAnchor {
+    DWORD tick;
+    double bytes;
+  };
+  std::map<std::string, SpeedAnchor> m_anchors;
   double m_archiveSpeed = 0.0;
   DWORD m_archiveTick;
   double m_slotSpeed[kProgressSlots] = {};

@@ -1,6 +1,7 @@
 // CBmpProgCtrl: range, position and the double-buffered paint of the fill.
 #include "uikit/BmpProgCtrl.h"
 
+#include "framework/MemDC.h"
 #include "uikit/SkinIds.h"
 
 CBmpProgCtrl::CBmpProgCtrl()
@@ -42,25 +43,16 @@ void CBmpProgCtrl::Render(HDC dc) {
   RECT c;
   GetClientRect(&c);
   if (m_nMode == 1 || m_nMode == 2) m_rcBar = c;
-  int cw = c.right - c.left, ch = c.bottom - c.top;
-  HDC mem = CreateCompatibleDC(dc);
-  HBITMAP bmp = CreateCompatibleBitmap(dc, cw, ch);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  PatBlt(mem, 0, 0, cw, ch, BLACKNESS);  // unfilled: transparent under the colour key
-  {
-    Gdiplus::Graphics graphics(mem);
-    int fill = FillWidth(m_nPos, m_nLow, m_nHigh, m_rcBar.right - m_rcBar.left);
-    CGdiPlusPngResource* image = m_nMode == 1 ? m_pFill1 : m_nMode == 2 ? m_pFill2 : nullptr;
-    if (fill > 0 && image && image->m_pImage) {
-      Gdiplus::Rect to(0, 0, fill, m_rcBar.bottom - m_rcBar.top);
-      graphics.DrawImage(image->m_pImage, to, 0, 0, image->GetWidth(), image->GetHeight(),
-                         Gdiplus::UnitPixel);
-    }
+  CMemDC mem(dc, c);
+  PatBlt(mem, 0, 0, c.right - c.left, c.bottom - c.top, BLACKNESS);  // unfilled: transparent under the colour key
+  Gdiplus::Graphics graphics(mem);
+  int fill = FillWidth(m_nPos, m_nLow, m_nHigh, m_rcBar.right - m_rcBar.left);
+  CGdiPlusPngResource* image = m_nMode == 1 ? m_pFill1 : m_nMode == 2 ? m_pFill2 : nullptr;
+  if (fill > 0 && image && image->m_pImage) {
+    Gdiplus::Rect to(0, 0, fill, m_rcBar.bottom - m_rcBar.top);
+    graphics.DrawImage(image->m_pImage, to, 0, 0, image->GetWidth(), image->GetHeight(),
+                       Gdiplus::UnitPixel);
   }
-  BitBlt(dc, 0, 0, cw, ch, mem, 0, 0, SRCCOPY);
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
 }
 
 void CBmpProgCtrl::OnPaint() {

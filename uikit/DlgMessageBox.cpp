@@ -1,6 +1,7 @@
 // CDlgMessageBox: placement over the owner, the buttons' skins and the painted picture and text.
 #include "uikit/DlgMessageBox.h"
 
+#include "framework/MemDC.h"
 #include "uikit/DialogKeyFilter.h"
 #include "uikit/SkinIds.h"
 
@@ -73,10 +74,8 @@ void CDlgMessageBox::OnPaint() {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(m_hWnd, &ps);
   int w = m_rcOwner.right - m_rcOwner.left, h = m_rcOwner.bottom - m_rcOwner.top;
-  HDC mem = CreateCompatibleDC(dc);
-  HBITMAP bmp = CreateCompatibleBitmap(dc, w, h);
-  HGDIOBJ old = SelectObject(mem, bmp);
   {
+    CMemDC mem(dc, RECT{0, 0, w, h});  // the text goes on top once the picture is on the screen
     Gdiplus::Graphics graphics(mem);
     Gdiplus::SolidBrush fill(Gdiplus::Color(255, 107, 80, 80));
     graphics.FillRectangle(&fill, 0, 0, w, h);
@@ -88,10 +87,6 @@ void CDlgMessageBox::OnPaint() {
       graphics.DrawImage(icon.m_pImage, 120, 50, static_cast<int>(icon.GetWidth()),
                          static_cast<int>(icon.GetHeight()));
   }
-  BitBlt(dc, 0, 0, w, h, mem, 0, 0, SRCCOPY);
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
 
   LOGFONTW lf = {};
   lf.lfHeight = 18;

@@ -1,6 +1,7 @@
 // CTButton: image loading, tooltip, hover polling, press and the double-buffered face.
 #include "uikit/TButton.h"
 
+#include "framework/MemDC.h"
 #include "uikit/SkinImages.h"
 
 bool g_bTButtonHoverPainted = false;
@@ -159,23 +160,14 @@ void CTButton::DrawBackground(Gdiplus::Graphics& graphics, int cw, int ch) {
 void CTButton::DrawItem(LPDRAWITEMSTRUCT dis) {
   RECT c;
   GetClientRect(&c);
-  int cw = c.right - c.left, ch = c.bottom - c.top;
-  HDC mem = CreateCompatibleDC(dis->hDC);
-  HBITMAP bmp = CreateCompatibleBitmap(dis->hDC, cw, ch);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  {
-    Gdiplus::Graphics graphics(mem);
-    DrawBackground(graphics, cw, ch);
-    CGdiPlusPngResource* face = m_pNormal;
-    if ((dis->itemState & ODS_DISABLED) || m_bPressed)
-      face = m_pPressed;
-    else if (m_bHover)
-      face = m_pHover;
-    if (face->m_pImage)
-      graphics.DrawImage(face->m_pImage, 0, 0, face->GetWidth(), face->GetHeight());
-  }
-  BitBlt(dis->hDC, 0, 0, cw, ch, mem, 0, 0, SRCCOPY);
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
+  CMemDC mem(dis->hDC, c);
+  Gdiplus::Graphics graphics(mem);
+  DrawBackground(graphics, c.right - c.left, c.bottom - c.top);
+  CGdiPlusPngResource* face = m_pNormal;
+  if ((dis->itemState & ODS_DISABLED) || m_bPressed)
+    face = m_pPressed;
+  else if (m_bHover)
+    face = m_pHover;
+  if (face->m_pImage)
+    graphics.DrawImage(face->m_pImage, 0, 0, face->GetWidth(), face->GetHeight());
 }

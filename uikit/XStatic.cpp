@@ -1,6 +1,7 @@
 // CXStatic: the slice of the artwork, the fill colour and the one-line text.
 #include "uikit/XStatic.h"
 
+#include "framework/MemDC.h"
 #include "uikit/SkinImages.h"
 
 void CXStatic::SetTextStyle(COLORREF textColour, COLORREF fillColour, const CString& fontFace,
@@ -34,22 +35,18 @@ void CXStatic::Render(HDC dc) {
   RECT c;
   GetClientRect(&c);
   int cw = c.right - c.left, ch = c.bottom - c.top;
-  HDC mem = CreateCompatibleDC(dc);
-  HBITMAP bmp = CreateCompatibleBitmap(dc, cw, ch);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  HBRUSH fill = CreateSolidBrush(m_crFill);
-  FillRect(mem, &c, fill);
-  DeleteObject(fill);
-  if (g_pBackgroundPng && g_pBackgroundPng->m_pImage) {
-    // The artwork's alpha blends over the fill colour.
-    Gdiplus::Graphics graphics(mem);
-    graphics.DrawImage(g_pBackgroundPng->m_pImage, Gdiplus::Rect(0, 0, cw, ch), m_rcSlice.left,
-                       m_rcSlice.top, cw, ch, Gdiplus::UnitPixel);
+  {
+    CMemDC mem(dc, c);  // the text goes on top once the background is on the screen
+    HBRUSH fill = CreateSolidBrush(m_crFill);
+    FillRect(mem, &c, fill);
+    DeleteObject(fill);
+    if (g_pBackgroundPng && g_pBackgroundPng->m_pImage) {
+      // The artwork's alpha blends over the fill colour.
+      Gdiplus::Graphics graphics(mem);
+      graphics.DrawImage(g_pBackgroundPng->m_pImage, Gdiplus::Rect(0, 0, cw, ch), m_rcSlice.left,
+                         m_rcSlice.top, cw, ch, Gdiplus::UnitPixel);
+    }
   }
-  BitBlt(dc, 0, 0, cw, ch, mem, 0, 0, SRCCOPY);
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
 
   LOGFONTW lf = {};
   lf.lfHeight = m_nFontHeight;

@@ -54,6 +54,7 @@ size_t CurlWriteCallback(char* data, size_t size, size_t count, void* user) {
 }
 
 void SendCurlProgress(CurlTask* task) {
+  task->llLastReportBytes = task->llCurrent;
   if (task->hWnd) {
     SendDownProgress(task->hWnd, reinterpret_cast<WPARAM>(task), 999);
   }
@@ -87,7 +88,6 @@ int CurlProgressCallback(void* user, curl_off_t, curl_off_t dlNow, curl_off_t, c
                          now - task->dwLastSpeedTick > kReportPeriodMs);
   if (!due) return 0;
 
-  task->llLastReportBytes = task->llCurrent;
   if (remote != 0) {
     int percent = static_cast<int>(cur * 100 / remote);
     if (percent != task->nLastPercent) {

@@ -12,7 +12,8 @@ size_t CurlWriteCallback(char* data, size_t size, size_t count, void* task);
 // the transfer (non-zero) when the stop flag is raised.
 int CurlProgressCallback(void* task, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
                          curl_off_t ulNow);
-// Sends one WM_DOWN_PROGRESS sample of the task to its window, when it has one.
+// Sends one WM_DOWN_PROGRESS sample of the task to its window, when it has one, and notes its
+// byte count as reported.
 void SendCurlProgress(CurlTask* task);
 
 // Add the CA bundle to the context's store; SslCtxFunction also prints why it failed. CURLE_FAILED_INIT without the bundle, CURLE_ABORTED_BY_CALLBACK when unusable.

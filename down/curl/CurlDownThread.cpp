@@ -135,5 +135,11 @@ unsigned __stdcall CurlDownThread(void* param) {
     task->llCurrent = length;
     task->bIncomplete = 0;
   }
+  // The samples of a transfer come at the end of each speed period: the bytes since the last
+  // one would reach the window only with the next transfer's sample (or never, for a file that
+  // took less than a period). Its end is reported like its start, unless it was stopped.
+  if (task->llCurrent != task->llLastReportBytes && !ReadStopFlag(task->pStop)) {
+    SendCurlProgress(task);
+  }
   return 0;
 }

@@ -4,7 +4,6 @@
 #include <process.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,6 +16,7 @@
 #include "down/curl/FewThreads.h"
 #include "down/net/Url.h"
 #include "helpers/FileHelpers.h"
+#include "helpers/WindowsName.h"
 
 namespace {
 
@@ -27,30 +27,6 @@ const int kUrlProtocolHttps = 3;
 // Address space reserved for each transfer thread's stack. A list may hold hundreds of files,
 // all transferred at once in a 32-bit process: the linker's default of 2 MB would exhaust it.
 const unsigned kTransferStackBytes = 256 * 1024;
-
-// CON, NUL, COM1 and the like open devices whatever extension they are given.
-bool IsDeviceName(const std::string& name) {
-  std::string base = name.substr(0, name.find('.'));
-  while (!base.empty() && base.back() == ' ') base.pop_back();
-  for (char& c : base) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-  for (const char* device : kDevices) {
-    if (base == device) return true;
-  }
-  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-         base[3] >= '1' && base[3] <= '9';
-}
-
-// A name Windows stores as a file of the folder and nothing else: no parent or other folder,
-// no drive or stream, no character Windows refuses in a name, no trailing dot or space (Windows
-// would drop it and write another file), no device.
-bool IsPlainFileName(const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  for (char c : name) {
-    if (static_cast<unsigned char>(c) < 0x20 || strchr("<>:\"/\\|?*", c)) return false;
-  }
-  return name.back() != '.' && name.back() != ' ' && !IsDeviceName(name);
-}
 
 int TransferType(const char* name, int started) {
   if (strcmp(name, "checkdownloadlist.dat") == 0) return 0;
@@ -153,7 +129,7 @@ bool CDownNN::AddLine(const char* text, size_t length, const char* folder) {
   for (const DownFileEntry& other : m_vecEntries) {
     if (lstrcmpiA(other.szName, name.c_str()) == 0) unique = false;
   }
-  if (!fits || !unique || !IsPlainFileName(name)) {
+  if (!fits || !unique || !IsPlainWindowsName(name)) {
     WriteLog("input szUrl error\n");
     return false;
   }

@@ -9,7 +9,6 @@ variables (RV_CDN_*); everything started is stopped when the command ends.
 """
 import argparse
 import os
-import shutil
 import subprocess
 import sys
 
@@ -18,6 +17,7 @@ SERVERS = os.path.join(HERE, "..", "servers")
 sys.path.insert(0, SERVERS)
 
 import package  # noqa: E402
+from launch import fresh_dir, parse_with_command  # noqa: E402
 
 
 def main():
@@ -26,14 +26,8 @@ def main():
     p.add_argument("--pki", required=True)
     p.add_argument("--tree-mb", type=float)
     p.add_argument("--add", action="append", default=[])
-    p.add_argument("command", nargs=argparse.REMAINDER)
-    a = p.parse_args()
-    command = a.command[1:] if a.command[:1] == ["--"] else a.command
-    if not command:
-        p.error("no command")
-    out = os.path.abspath(a.out)
-    shutil.rmtree(out, ignore_errors=True)
-    os.makedirs(out)
+    a, command = parse_with_command(p)
+    out = fresh_dir(a.out)
     pkg = os.path.join(out, "package")
     package.make_package(pkg, profile="small", tree_mb=a.tree_mb, add=a.add)
     return subprocess.call([sys.executable, os.path.join(SERVERS, "cdn.py"), "serve", pkg,

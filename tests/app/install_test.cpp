@@ -282,4 +282,35 @@ TEST(ProductInstall, CleanInstallFromTheMainSourceThenPlayStartsTheUpdater) {
   EXPECT_EQ(0, _wcsicmp(dir.c_str(), current.c_str())) << launched;
 }
 
+// A steady throttled archive transfer, as the window shows it: a live speed near the rate,
+// never a speed of 0, and an amount that moves.
+TEST(ProductInstall, AThrottledDownloadShowsItsSpeedAndAMovingAmount) {
+  ASSERT_FALSE(Env("RV_CDN_DOMAINURL").empty()) << "runs beside the test CDN (install_cdn.py)";
+  ASSERT_EQ(0, uitest::RunNative(CdnCtl("throttle main 1m"), 60000));
+  Product product(CdnConfig());
+  SetEventMode("normal");
+  ClearEvents();
+  HWND main = StartInstall(product, product.m_dir + L"\\Lumora Game");
+  ASSERT_TRUE(main);
+  std::vector<std::wstring> speeds, amounts;
+  DWORD start = GetTickCount();
+  while (GetTickCount() - start < 13000) {  // the first speed period and two more
+    std::wstring speed = TextOf(GetDlgItem(main, IDC_SPEED)), amount = TextOf(GetDlgItem(main, IDC_AMOUNT));
+    if (!speed.empty() && (speeds.empty() || speeds.back() != speed)) speeds.push_back(speed);
+    if (amounts.empty() || amounts.back() != amount) amounts.push_back(amount);
+    Sleep(50);
+  }
+  ASSERT_EQ(0, uitest::RunNative(CdnCtl("throttle main"), 60000));
+  ASSERT_FALSE(speeds.empty());
+  for (const std::wstring& speed : speeds) {
+    double kbs = 0;
+    wchar_t unit[8] = L"";
+    ASSERT_EQ(2, swscanf(speed.c_str(), L"速度: %lf %2ls", &kbs, unit)) << testing::PrintToString(speed);
+    if (std::wstring(unit) == L"MB") kbs *= 1024;
+    EXPECT_GT(kbs, 500) << testing::PrintToString(speeds);  // nginx sends 1024 KB/s
+    EXPECT_LT(kbs, 2048) << testing::PrintToString(speeds);
+  }
+  EXPECT_GE(amounts.size(), 4u) << testing::PrintToString(amounts);
+}
+
 }  // namespace

@@ -140,6 +140,42 @@ TEST(Progress, AZeroSpeedShowsOnItsThirdSampleInARow) {
   EXPECT_FALSE(progress.Refresh(&stalled, kStart, false).speedChanged);
 }
 
+// Until a transfer's first speed period ends its samples carry a speed of 0: while its count
+// grows that is no stall, and the speed shown is its growth over the time since its start.
+TEST(Progress, ASteadyTransferShowsItsSpeedBeforeItsFirstSpeedPeriodEnds) {
+  DownloadProgress progress(kStart);
+  progress.SetTotalMB(100);
+  CurlTask start = Sample(1, "lumora.7z", 2 * kMiB, 0);
+  start.llResumeFrom = start.llCurrent;  // the transfer's first sample, resumed at 2 MiB
+  EXPECT_FALSE(progress.Refresh(&start, kStart, true).speedChanged);
+  // 1 MiB a second: samples 4.0 to 4.8 s after the start, the engine's first speed at 5 s.
+  struct {
+    DWORD at;
+    double mb;
+    double speed;
+    const wchar_t* text;
+  } steps[] = {{4000, 6, 0, L"速度: 1.0 MB/S"},
+               {4400, 6.4, 0, L"速度: 1.0 MB/S"},
+               {4800, 6.8, 0, L"速度: 1.0 MB/S"},
+               {5000, 7, 512, L"速度: 512.00 KB/S"},     // measured by the engine: taken as it is
+               {9000, 11, 0, L"速度: 1.0 MB/S"}};       // growth since that sample
+  for (const auto& step : steps) {
+    CurlTask task = Sample(1, "lumora.7z", step.mb * kMiB, step.speed);
+    task.llResumeFrom = start.llResumeFrom;
+    ProgressView view = progress.Refresh(&task, kStart + step.at, true);
+    EXPECT_TRUE(view.speedChanged) << step.at;
+    EXPECT_EQ(step.text, view.speedText) << step.at;
+  }
+  // A restart after a pause: its first sample (resumed at 12 MiB) measures nothing, whatever
+  // the count before the pause was.
+  CurlTask restart = Sample(1, "lumora.7z", 12 * kMiB, 0);
+  restart.llResumeFrom = restart.llCurrent;
+  EXPECT_FALSE(progress.Refresh(&restart, kStart + 60000, true).speedChanged);
+  CurlTask grown = Sample(1, "lumora.7z", 14 * kMiB, 0);
+  grown.llResumeFrom = restart.llResumeFrom;
+  EXPECT_EQ(L"速度: 524.29 KB/S", progress.Refresh(&grown, kStart + 64000, true).speedText);  // 2 MiB in 4 s
+}
+
 TEST(Progress, NegativeSpeedShowsANetworkError) {
   DownloadProgress progress(kStart);
   progress.SetTotalMB(100);

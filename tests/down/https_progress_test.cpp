@@ -77,6 +77,32 @@ TEST_F(HttpsTest, SpeedSamplesMeasureTheTransferFromItsStart) {
   EXPECT_GE(sampled, 1);
 }
 
+// The window learns of every transfer's start and of its end with the whole count, also when
+// the file took less than a speed period (samples come only at the end of a period).
+TEST_F(HttpsTest, EachTransferReportsItsStartAndItsLastCount) {
+  struct {
+    const char* name;
+    size_t size;
+    bool throttled;
+  } files[] = {{"quick.bin", 200000, false}, {"short.bin", 1500000, true}, {"long.bin", 6500000, true}};
+  std::string list;
+  for (const auto& f : files) {
+    Serve(f.name, f.size);
+    list += HttpsUrl(f.throttled ? ThrottledPort() : MirrorPort(), f.name) + "\r\n";
+  }
+  ProgressWindow window(ProgressWindow::kTransfers);
+  EXPECT_EQ(1, Down(list, window.hwnd()));
+  for (const auto& f : files) {
+    std::vector<long long> counts;
+    for (const ProgressMessage& m : window.Messages())
+      if (NameOf(m.transfer.tempPath) == f.name) counts.push_back(m.transfer.llCurrent);
+    ASSERT_GE(counts.size(), 2u) << f.name;
+    EXPECT_EQ(0, counts.front()) << f.name;
+    EXPECT_EQ(static_cast<long long>(f.size), counts.back()) << f.name;
+    for (size_t i = 1; i < counts.size(); ++i) EXPECT_LE(counts[i - 1], counts[i]) << f.name;
+  }
+}
+
 TEST(CurlTaskRecord, MadeByTheConstructorIsEmptyOfType6) {
   CurlTask task;
   EXPECT_EQ(6, task.nType);

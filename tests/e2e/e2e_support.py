@@ -7,6 +7,7 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "tests", "servers"))
+from launch import fresh_dir  # noqa: E402
 
 # argv: WINE_RUN TOOL SCRATCH (ctest passes them; unittest must not see them)
 WINE_RUN, TOOL, SCRATCH = sys.argv[1:4]
@@ -14,10 +15,7 @@ del sys.argv[1:4]
 
 
 def scratch(name):
-    path = os.path.join(SCRATCH, name)
-    shutil.rmtree(path, ignore_errors=True)
-    os.makedirs(path)
-    return path
+    return fresh_dir(os.path.join(SCRATCH, name))
 
 
 def windows_path(path):

@@ -586,7 +586,7 @@ TEST_F(Install, AnEventServiceThatNeverAnswersDelaysNeitherTheInstallNorPlay) {
   // The play report is awaited, within the socket client's own time-outs.
   EXPECT_EQ(0u, in.product.WaitExit(180000));
   EXPECT_EQ(1, Count(EventIds(), "DL_Play"));
-  // The updater runs on its own once the installer has ended.
+  // The updater writes its record a moment after the installer has ended.
   EXPECT_TRUE(WaitFor([&] { return !rvtest::ReadFileBytes(folder + L"\\launch_record.txt").empty(); }, 20000))
       << "the updater did not run";
 }

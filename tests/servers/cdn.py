@@ -70,7 +70,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import blockhash  # noqa: E402
-from launch import free_ports, nginx_process_conf, port_open, wait_for_file  # noqa: E402
+from launch import (free_ports, fresh_dir, nginx_process_conf, parse_with_command, port_open,  # noqa: E402
+                    wait_for_file)
 
 BASE_PATH = "/lumora/lumoragfg/"
 SOURCES = ("main", "fallback")
@@ -172,8 +173,7 @@ class Cdn:
         state = os.path.abspath(state)
         if not os.path.exists(os.path.join(package, "package.json")):
             raise ValueError("not a package folder: " + package)
-        shutil.rmtree(state, ignore_errors=True)
-        os.makedirs(state)
+        fresh_dir(state)
         os.chmod(state, 0o755)
         if pki:
             shutil.copytree(pki, os.path.join(state, "pki"))
@@ -643,12 +643,7 @@ def main():
     c.add_argument("state")
     c.add_argument("op")
     c.add_argument("args", nargs="*")
-    argv = sys.argv[1:]
-    command = []
-    if "--" in argv:  # the command to run, with its own options
-        command = argv[argv.index("--") + 1:]
-        argv = argv[:argv.index("--")]
-    a = p.parse_args(argv)
+    a, command = parse_with_command(p, command_required=False)
     return cmd_serve(a, command) if a.mode == "serve" else cmd_ctl(a)
 
 

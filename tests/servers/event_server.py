@@ -21,13 +21,15 @@ import configparser
 import hashlib
 import json
 import os
-import shutil
 import socket
 import struct
 import subprocess
 import sys
 import threading
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from launch import fresh_dir, parse_with_command  # noqa: E402
 
 
 def read_config(path):
@@ -121,14 +123,8 @@ def main():
     p = argparse.ArgumentParser()
     p.add_argument("--scratch", required=True)
     p.add_argument("--config", required=True)
-    p.add_argument("command", nargs=argparse.REMAINDER)
-    args = p.parse_args()
-    command = args.command[1:] if args.command[:1] == ["--"] else args.command
-    if not command:
-        p.error("no command")
-    scratch = os.path.abspath(args.scratch)
-    shutil.rmtree(scratch, ignore_errors=True)
-    os.makedirs(scratch)
+    args, command = parse_with_command(p)
+    scratch = fresh_dir(args.scratch)
     key, secret = read_config(args.config)
     log, mode_file = os.path.join(scratch, "events.jsonl"), os.path.join(scratch, "mode")
     open(log, "w").close()

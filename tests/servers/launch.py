@@ -28,6 +28,8 @@ bytes: such a write fails as on a full disk (the signal that would end the proce
 Start the Wine server before, so that it is not bound by the limit.
 Lists in the environment hold no blanks (the Wine harness exports RV_ variables unquoted).
 The exit status is the command's.
+The other launchers (event_server.py, cdn.py, tests/app/install_cdn.py...) take their command and
+make their scratch folder with this file's parse_with_command and fresh_dir.
 """
 import argparse
 import os
@@ -40,6 +42,28 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def parse_with_command(parser, command_required=True, argv=None):
+    """The launcher's own arguments, parsed, and the command after the first "--" (everything
+    after it is the command's, options included); a usage error when a required one is missing."""
+    argv = sys.argv[1:] if argv is None else list(argv)
+    command = []
+    if "--" in argv:
+        command = argv[argv.index("--") + 1:]
+        argv = argv[:argv.index("--")]
+    args = parser.parse_args(argv)
+    if command_required and not command:
+        parser.error("no command after --")
+    return args, command
+
+
+def fresh_dir(path):
+    """The folder made absolute and empty: removed with everything in it, then made again."""
+    path = os.path.abspath(path)
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path)
+    return path
 
 
 def parse_size(text):
@@ -191,14 +215,9 @@ def main():
     p.add_argument("--nginx-throttle")
     p.add_argument("--nginx-tls")
     p.add_argument("--file-size-limit")
-    p.add_argument("command", nargs=argparse.REMAINDER)
-    args = p.parse_args()
-    command = args.command[1:] if args.command[:1] == ["--"] else args.command
-    if not command:
-        p.error("no command")
+    args, command = parse_with_command(p)
 
-    scratch = os.path.abspath(args.scratch)
-    shutil.rmtree(scratch, ignore_errors=True)
+    scratch = fresh_dir(args.scratch)
     www = os.path.join(scratch, "www")
     os.makedirs(www)
     os.chmod(scratch, 0o755)

@@ -51,6 +51,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import blockhash  # noqa: E402
+from launch import fresh_dir  # noqa: E402
 
 BASE_PATH = "/lumora/lumoragfg/"
 ARCHIVE = "lumora.7z"
@@ -206,8 +207,7 @@ def make_package(out, profile="small", seed=1, version="2301", files=None, tree_
     rng = random.Random(seed)
     content = Content(rng)
     dir_now = int(version) if version.isdigit() else 1
-    out = os.path.abspath(out)
-    shutil.rmtree(out, ignore_errors=True)
+    out = fresh_dir(out)
     tree_dir = os.path.join(out, "tree")
     main = os.path.join(out, "cdn", "main") + BASE_PATH
     os.makedirs(tree_dir)

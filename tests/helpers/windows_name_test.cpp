@@ -1,0 +1,50 @@
+// The names Windows stores as written: devices, refused characters, trailing dots and blanks.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "helpers/StringConv.h"
+#include "helpers/WindowsName.h"
+
+namespace {
+
+TEST(WindowsName, DevicesWhateverTheCaseExtensionOrBlanks) {
+  const struct {
+    const wchar_t* name;
+    bool device;
+  } cases[] = {{L"CON", true},        {L"nul.txt", true},    {L"Aux.tar.gz", true}, {L"con .txt", true},
+               {L"CONOUT$", true},    {L"com1", true},       {L"LPT9.pak", true},   {L"COM0", false},
+               {L"com10", false},     {L"console.txt", false}, {L"xcon", false},  {L"", false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.device, IsWindowsDeviceName(c.name)) << testing::PrintToString(std::wstring(c.name));
+    if (c.device) EXPECT_FALSE(IsPlainWindowsName(std::wstring(c.name)));
+  }
+}
+
+TEST(WindowsName, PlainNames) {
+  const struct {
+    const wchar_t* name;
+    bool plain;
+  } cases[] = {{L"data0001.pak", true}, {L"说明.txt", true}, {L"..a", true},      {L".hidden", true},
+               {L"a b.dat", true},      {L"", false},       {L".", false},       {L"..", false},
+               {L"a.", false},          {L"a ", false},     {L"a:stream", false}, {L"a/b", false},
+               {L"a\\b", false},        {L"a?b", false},    {L"a*", false},      {L"a|b", false},
+               {L"a\"b", false},        {L"<a>", false},    {L"a\x1f", false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(c.plain, IsPlainWindowsName(std::wstring(c.name))) << testing::PrintToString(std::wstring(c.name));
+}
+
+// A narrow name is judged after its conversion from the ANSI code page, as the file system sees it.
+TEST(WindowsName, NarrowNamesAsTheFileSystemSeesThem) {
+  EXPECT_TRUE(IsPlainWindowsName(std::string("data0001.pak")));
+  EXPECT_FALSE(IsPlainWindowsName(std::string("x?.bin")));
+  EXPECT_FALSE(IsPlainWindowsName(std::string("LPT9")));
+  if (GetACP() == 936) {
+    // A double-byte character whose second byte is a backslash's is no separator.
+    std::string name = WStringToString(L"\u76f6.pak");  // 0xB1 0x5C in GBK
+    ASSERT_EQ(0x5C, name[1]);
+    EXPECT_TRUE(IsPlainWindowsName(name));
+  }
+}
+
+}  // namespace
