@@ -124,11 +124,6 @@ LRESULT RavelinDownloaderDlg::OnDecompressProgress(WPARAM wParam, LPARAM lParam)
   UInt64 total = 0, completed = 0;
   if (!ReadDecompressProgress(wParam, lParam, m_extractProgress, &total, &completed)) return 1;
   m_bExtracting = true;
-  // The bar is hidden with the rest of the progress view until an extraction reports.
-  if (!(m_barExtract.GetStyle() & WS_VISIBLE)) {
-    m_barExtract.SetMode(2);
-    m_barExtract.ShowWindow(SW_SHOW);
-  }
   SetExtractPos(NextExtractBarPos(m_barExtract.GetPos(), total, completed));
   ReportDecompressMilestones(m_barExtract.GetPos());
   return 1;

@@ -440,33 +440,6 @@ TEST_F(FlowTest, ExtractionMessagesMoveTheBarAndReportThreeMilestonesOnce) {
   });
 }
 
-// The thin extraction bar stays hidden with the progress view until the extraction reports; then
-// it is shown and its fill painted as far as the position.
-TEST_F(FlowTest, AnExtractionShowsThePaintedExtractionBar) {
-  Run([&](RavelinDownloaderDlg& dlg) {
-    Prepare(dlg, "extract_bar_shown");
-    EXPECT_FALSE(Visible(dlg.m_barExtract));
-    RECT bar = uitest::ScreenRect(dlg.m_barExtract.m_hWnd);
-    uitest::Pixels before = uitest::Screenshot();
-    dlg.m_extractProgress.total = 100ull << 20;
-    dlg.m_extractProgress.completed = 40ull << 20;
-    dlg.PostMessage(WM_DECOMPRESS_PROGRESS, reinterpret_cast<WPARAM>(&dlg.m_extractProgress), kDecompressProgressTag);
-    uitest::PumpFor(500);
-    EXPECT_TRUE(Visible(dlg.m_barExtract));
-    EXPECT_EQ(40, dlg.m_barExtract.GetPos());
-    uitest::Pixels after = uitest::Screenshot();
-    // 40 of 100 over the bar's width: the part filled changed, far more than the part beyond it.
-    int width = bar.right - bar.left, height = bar.bottom - bar.top, fill = width * 40 / 100;
-    ASSERT_GT(fill, 40);
-    int rest = (std::min)(static_cast<int>(bar.right), after.w) - (bar.left + fill + 2);
-    ASSERT_GT(rest, 8);
-    double filled = uitest::MeanDiff(before, bar.left + 2, bar.top, after, bar.left + 2, bar.top, fill - 4, height);
-    double beyond = uitest::MeanDiff(before, bar.left + fill + 2, bar.top, after, bar.left + fill + 2, bar.top, rest, height);
-    EXPECT_GT(filled, 20.0);
-    EXPECT_GT(filled, beyond * 2);
-  });
-}
-
 TEST_F(FlowTest, TwoWorkersFinishingTogetherEnterTheLastPhaseOnce) {
   Run([&](RavelinDownloaderDlg& dlg) {
     PrepareFinish(dlg, "finish_once");
