@@ -25,6 +25,9 @@ import signal
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "servers"))
+from launch import parse_with_command  # noqa: E402
+
 SKIP = 77
 INSIDE = "RV_FILLING_DRIVE_INSIDE"
 
@@ -113,12 +116,8 @@ def main():
     p.add_argument("--scratch", required=True)
     p.add_argument("--letter", default="r")
     p.add_argument("--size", default="16g")
-    p.add_argument("program", nargs=argparse.REMAINDER)
     argv = sys.argv[1:]
-    a = p.parse_args(argv)
-    program = a.program[1:] if a.program[:1] == ["--"] else a.program
-    if not program:
-        p.error("no program")
+    a, program = parse_with_command(p, argv=argv)
     if os.environ.get(INSIDE) != "1":
         return enter_namespace(argv)
     return run_inside(a, program)

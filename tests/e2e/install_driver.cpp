@@ -252,6 +252,10 @@ std::vector<std::string> EventIds() {
   return ids;
 }
 
+int Count(const std::vector<std::string>& ids, const std::string& id) {
+  return static_cast<int>(std::count(ids.begin(), ids.end(), id));
+}
+
 std::vector<std::string> ErrorTypes() {
   std::vector<std::string> types;
   for (const auto& e : apptest::Events()) {

@@ -53,6 +53,8 @@ std::string ScenarioConfig();
 // Reports received so far: their EventIDs in order of arrival, and the errortypes of the
 // "DL_Error" reports, sorted (reports started together arrive in any order).
 std::vector<std::string> EventIds();
+// How often id occurs among ids.
+int Count(const std::vector<std::string>& ids, const std::string& id);
 std::vector<std::string> ErrorTypes();
 // The error types once at least count "DL_Error" reports came (or after ms), and a moment more
 // for any that should not come.

@@ -39,10 +39,6 @@ Json::Value ValuesOf(const std::string& id) {
   return Json::Value();
 }
 
-int Count(const std::vector<std::string>& ids, const std::string& id) {
-  return static_cast<int>(std::count(ids.begin(), ids.end(), id));
-}
-
 long long BodyBytes(const std::vector<Fetch>& fetches) {
   long long sum = 0;
   for (const Fetch& f : fetches) sum += f.bytes;

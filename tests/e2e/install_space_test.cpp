@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gui_driver.h"
+#include "helpers/StringConv.h"
 #include "install_driver.h"
 #include "resource.h"
 
@@ -21,19 +22,6 @@ const wchar_t kSpaceWarning[] = L"请您预留15G存储空间用以安装《Lumo
 const wchar_t kFolderName[] = L"Lumora 游戏";  // the install folder on the drive
 
 std::wstring Ascii(const std::string& text) { return std::wstring(text.begin(), text.end()); }
-
-std::string Utf8(const std::wstring& text) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(n, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
-  return out;
-}
-
-int Count(const std::vector<std::string>& ids, const std::string& id) {
-  int n = 0;
-  for (const std::string& i : ids) n += i == id;
-  return n;
-}
 
 // The bytes of the archive in the temporary folder so far (the engine's temporary copy).
 long long ArchiveBytes(const std::wstring& folder) {
@@ -91,8 +79,8 @@ protected:
     for (const PackageFile& f : Package().installed) {
       size_t slash = f.rel.find(L'\\');
       if (slash == std::wstring::npos) continue;
-      test += (test.empty() ? "[ -e '" : " ] || [ -e '") + driveDir + "/" + Utf8(kFolderName) + "/" +
-              Utf8(f.rel.substr(0, slash)) + "'";
+      test += (test.empty() ? "[ -e '" : " ] || [ -e '") + driveDir + "/" + WStringToUtf8(kFolderName) + "/" +
+              WStringToUtf8(f.rel.substr(0, slash)) + "'";
     }
     if (test.empty()) return false;
     test += " ]";
