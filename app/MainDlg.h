@@ -19,6 +19,7 @@
 #include "app/FinishOnce.h"
 #include "app/FreeSpaceGuard.h"
 #include "app/PartRecord.h"
+#include "app/SectionReads.h"
 #include "app/Workflow.h"
 #include "framework/Afx.h"
 #include "uikit/BmpProgCtrl.h"
@@ -37,12 +38,14 @@ class RavelinDownloaderDlg;
 struct ReportRequest {
   RavelinDownloaderDlg* pDlg;
   int nType;
-  HANDLE hSectionRead = nullptr;  // optional: set once the values were read from the status file
-  CString errorType;              // an error report's own type (the section may hold a later one)
+  CString errorType;  // an error report's own type (the section may hold a later one)
 };
 
 // The thread procedure of a report: sends the event with the values of its status section.
 unsigned __stdcall ReportThread(void* request);
+// Test seam: called by a report thread with its type just before it reads its status section,
+// so that a test can hold some reads back; null in the product.
+extern std::atomic<void (*)(int type)> g_beforeSectionRead;
 
 // Thread rule: the controls, timers and windows are touched on the UI thread only. A worker
 // hands a window operation over with PostToUi; the actions run in posting order. Values that
@@ -90,9 +93,6 @@ public:
   // Starts it and waits until it has ended (the play command). Not from a thread the report
   // could wait for.
   bool StartReportAndWait(int type);
-  // Starts the report and returns an event that is set once it has read its status section
-  // (null when no thread started); the caller closes it.
-  HANDLE StartReportReading(int type);
   // The body of a thread report from the type's status section (defaults where empty).
   // errorType, when given, is the error report's own (the section may hold a later one by then).
   std::string FillEventValues(int type, const CString& errorType = CString());
@@ -203,6 +203,7 @@ public:
   DecompressMilestones m_decompressMilestones;
   FreeSpaceGuard m_freeSpace;
   FinishOnce m_finishOnce;
+  SectionReads m_sectionReads;                // report threads yet to read their status section
   std::atomic<int> m_nPendingStops{0};        // pauses whose stop has not been raised yet
   CString m_strOSName;                        // set at start-up, then read by any thread
   CString m_strChannelId = L"0";

@@ -466,6 +466,44 @@ TEST_F(FlowTest, TwoWorkersFinishingTogetherEnterTheLastPhaseOnce) {
   });
 }
 
+// Reads the status file's sections back: when the finish removes the file before they have read,
+// the reports carry the defaults (version "0", "0%").
+TEST_F(FlowTest, EveryReportStartedBeforeTheFinishReadsTheStatusFileBeforeItGoes) {
+  Run([&](RavelinDownloaderDlg& dlg) {
+    PrepareFinish(dlg, "finish_reads");
+    dlg.SetVersion(L"2301");
+    dlg.m_bChecked = true;
+    // The extraction's end: its last values (three milestones) are queued just before the finish,
+    // whose last refresh finds every file present and passes all six download milestones.
+    dlg.m_extractProgress.total = dlg.m_extractProgress.completed = 100ull << 20;
+    // Those reports read late (a busy machine): the finish's own two read at once.
+    g_beforeSectionRead = [](int type) {
+      if (type == kEventDownloaded || type == kEventDecompress) Sleep(500);
+    };
+    Background([&] { dlg.ExtractionDone(); }).Finish();
+    bool ready = uitest::PumpUntil([&] { return dlg.m_nPhase == RavelinDownloaderDlg::kPhaseReady; }, 10000);
+    bool reported = WaitEvents(11);
+    g_beforeSectionRead = nullptr;
+    ASSERT_TRUE(ready);
+    ASSERT_TRUE(reported);
+    Sleep(500);
+    EXPECT_EQ(6u, Count("DL_Downloaded"));
+    EXPECT_EQ(3u, Count("DL_Decompress"));
+    for (const Json::Value& e : Events()) {
+      Json::Value body = BodyOf(e);
+      std::string id = body["EventID"].asString();
+      const Json::Value& v = body["EventValue"];
+      EXPECT_EQ("2301", v["version"].asString()) << id;
+      if (id == "DL_Downloaded") {
+        EXPECT_EQ("100%", v["downloaded"].asString()) << id;
+      }
+      if (id == "DL_Decompress") {
+        EXPECT_NE("0%", v["Lumoraextracted"].asString()) << id;
+      }
+    }
+  });
+}
+
 // The extraction posts its progress; the download worker hands its finish over when it ends. An
 // action handed over before that last progress message (still queued: the window was busy) takes
 // the finish with it ahead of the message: the finish must still write the extraction's 100%.
