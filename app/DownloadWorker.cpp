@@ -34,6 +34,8 @@ bool IsVersionChar(wchar_t c) {
 
 }  // namespace
 
+std::atomic<unsigned> g_partsStartDelayMs{0};
+
 std::wstring ParseVersionText(const char* body, int length) {
   if (!body || length <= 0) return std::wstring();
   std::string text(body, static_cast<size_t>(length));
@@ -191,6 +193,16 @@ void RavelinDownloaderDlg::FinishInstall() {
   PostToUi([](RavelinDownloaderDlg& w) { w.FinishInstallOnUi(); });
 }
 
+void RavelinDownloaderDlg::StartPartsWorker(const std::shared_ptr<DownloadThreadParam>& param) {
+  // The flag comes first: a part-list worker that finds every part present finishes at once,
+  // and when the extraction was done before, its finish is the only one to come.
+  m_bDownloaded = true;
+  if (unsigned ms = g_partsStartDelayMs) Sleep(ms);
+  // Part-list workers run one after another: the new one waits for the one started before.
+  HANDLE previousParts = m_hPartsThread;
+  m_hPartsThread = StartWorker(&PartListWorker, param, previousParts);
+}
+
 unsigned DownloadWorker(const std::shared_ptr<DownloadThreadParam>& param) {
   if (!param || !param->pDlg) return 0;
   const DownloadThreadParam& p = *param;
@@ -233,10 +245,7 @@ unsigned DownloadWorker(const std::shared_ptr<DownloadThreadParam>& param) {
     return 0;
   }
 
-  // Part-list workers run one after another: the new one waits for the one started before.
-  HANDLE previousParts = d.m_hPartsThread;
-  d.m_hPartsThread = StartWorker(&PartListWorker, param, previousParts);
-  d.m_bDownloaded = true;
+  d.StartPartsWorker(param);
   double archiveSize = GetExpectedSize(d.m_vecParts, kArchiveNameW);
   d.PostToUi([archiveSize](RavelinDownloaderDlg& w) {
     w.SetPresent(kArchiveName, archiveSize);  // the verified archive counts whole

@@ -153,6 +153,8 @@ public:
   void SetStartBusy(std::atomic<bool>& flag, bool busy);
   // After a failed transfer: pause, then restart from the fallback source (on the UI thread).
   void RestartFromFallback();
+  // The archive passed its check: it counts as downloaded, then the part-list worker starts.
+  void StartPartsWorker(const std::shared_ptr<DownloadThreadParam>& param);
   // The workers' completion step: hands the finish over to the UI thread (any thread).
   void FinishInstall();
   // The download worker's step after a successful extraction: the flags, the extraction's last

@@ -504,6 +504,30 @@ TEST_F(FlowTest, EveryReportStartedBeforeTheFinishReadsTheStatusFileBeforeItGoes
   });
 }
 
+// A download worker that finds the archive present after an earlier attempt extracted it does
+// not extract again: the finish comes only from its part-list worker, which finds every part
+// present (here: none listed) and finishes at once, while the download worker may still be
+// between starting it and marking the archive downloaded.
+TEST_F(FlowTest, APartListWorkerFinishingAtOnceAfterAnEarlierExtractionShowsPlay) {
+  Run([&](RavelinDownloaderDlg& dlg) {
+    PrepareFinish(dlg, "parts_at_once");
+    dlg.m_bExtracted = true;
+    auto param = std::make_shared<DownloadThreadParam>();
+    param->szUrlBase = L"http://127.0.0.1:1/";
+    param->szInstallDir = dir + L"\\";
+    param->szTmpDir = dir + L"\\tmp_download";
+    param->hWnd = dlg.m_hWnd;
+    param->pDlg = &dlg;
+    g_partsStartDelayMs = 500;  // the download worker's moment, widened
+    Background([&] { dlg.StartPartsWorker(param); }).Finish();
+    g_partsStartDelayMs = 0;
+    EXPECT_TRUE(uitest::PumpUntil([&] { return dlg.m_nPhase == RavelinDownloaderDlg::kPhaseReady; }, 10000));
+    EXPECT_TRUE(Visible(dlg.m_btnPlay) && dlg.m_btnPlay.IsWindowEnabled());
+    ASSERT_TRUE(dlg.m_hPartsThread);
+    EXPECT_TRUE(uitest::PumpUntil([&] { return WaitForSingleObject(dlg.m_hPartsThread, 0) == WAIT_OBJECT_0; }, 10000));
+  });
+}
+
 // The extraction posts its progress; the download worker hands its finish over when it ends. An
 // action handed over before that last progress message (still queued: the window was busy) takes
 // the finish with it ahead of the message: the finish must still write the extraction's 100%.
