@@ -133,6 +133,11 @@ public:
   // download, the extraction or the checks have finished.
   void ShowPausedState(int unused = 0);
   bool CanOfferInstall() const;
+  // The download, the extraction and the checks have all succeeded (any thread): from then on
+  // no worker starts, pauses or restarts, and the window goes to ready to play.
+  bool InstallComplete() const { return m_bComplete; }
+  // True (and traced) when the installation is complete: step, a pause or start, is refused.
+  bool KeepsReadyLook(const char* step) const;
   static const int kRetryLimit = 5;
 
   // ---- the workers' steps (DownloadWorker.cpp, PartListWorker.cpp; worker threads) ----
@@ -155,7 +160,8 @@ public:
   void RestartFromFallback();
   // The archive passed its check: it counts as downloaded, then the part-list worker starts.
   void StartPartsWorker(const std::shared_ptr<DownloadThreadParam>& param);
-  // The workers' completion step: hands the finish over to the UI thread (any thread).
+  // The workers' completion step: marks the installation complete when its three parts are
+  // done, then hands the finish over to the UI thread (any thread).
   void FinishInstall();
   // The download worker's step after a successful extraction: the flags, the extraction's last
   // values on the window, then the finish.
@@ -189,6 +195,7 @@ public:
   std::atomic<bool> m_bDownloaded{false};
   std::atomic<bool> m_bExtracted{false};
   std::atomic<bool> m_bChecked{false};
+  std::atomic<bool> m_bComplete{false};       // set once, when the three above were seen set
   std::atomic<int> m_nPercent{0};             // written by the display, read by status writes
   int m_nBarPos = 0;                          // UI thread: the bar's position at the last pause
   std::atomic<int> m_nPhase{kPhaseSetup};

@@ -22,7 +22,7 @@ const size_t kMinPageAddress = 8;
 void RavelinDownloaderDlg::FinishInstallOnUi() {
   // Both workers may finish together: only the first call that finds the work complete enters
   // the last phase and runs the installation steps.
-  bool enter = m_bDownloaded && m_bExtracted && m_bChecked && m_finishOnce.Claim();
+  bool enter = InstallComplete() && m_finishOnce.Claim();
   // A worker that ends after the window was paused (by the user, or at the restart limit with
   // "网络错误") and does not complete the work leaves the paused look as it is.
   if (!enter && m_nPhase == kPhasePaused) return;
