@@ -136,7 +136,8 @@ public:
   // The download, the extraction and the checks have all succeeded (any thread): from then on
   // no worker starts, pauses or restarts, and the window goes to ready to play.
   bool InstallComplete() const { return m_bComplete; }
-  // True (and traced) when the installation is complete: step, a pause or start, is refused.
+  // Whether step (a pause, start or continue) is refused because the installation is complete;
+  // traced when it is.
   bool KeepsReadyLook(const char* step) const;
   static const int kRetryLimit = 5;
 
