@@ -583,7 +583,7 @@ TEST_F(FlowTest, OnceCompleteNoPauseOrRestartTakesPlayAway) {
       {"a worker's restart", [](RavelinDownloaderDlg& w) { w.StartDownload(false, false); }},
       {"a restart from the fallback source", [](RavelinDownloaderDlg& w) { w.RestartFromFallback(); }},
       {"Continue", [](RavelinDownloaderDlg& w) { w.OnContinue(); }},
-      {"Install", [](RavelinDownloaderDlg& w) { w.StartDownload(true, false); }},
+      {"the start Install makes", [](RavelinDownloaderDlg& w) { w.StartDownload(true, false); }},
   };
   Run([&](RavelinDownloaderDlg& dlg) {
     PrepareFinish(dlg, "ready_stays");
