@@ -34,6 +34,8 @@ bool IsVersionChar(wchar_t c) {
 
 }  // namespace
 
+std::atomic<unsigned> g_partsStartDelayMs{0};
+
 std::wstring ParseVersionText(const char* body, int length) {
   if (!body || length <= 0) return std::wstring();
   std::string text(body, static_cast<size_t>(length));
@@ -168,6 +170,7 @@ void RavelinDownloaderDlg::SetStartBusy(std::atomic<bool>& flag, bool busy) {
 
 void RavelinDownloaderDlg::RestartFromFallback() {
   PostToUi([](RavelinDownloaderDlg& w) {
+    if (w.KeepsReadyLook("restart from the fallback source")) return;
     w.OnPause();
     w.m_nPhase = kPhaseFailed;  // the restart takes the fallback source
     w.StartDownload(false, false);
@@ -188,7 +191,25 @@ void RavelinDownloaderDlg::ExtractionDone() {
 void RavelinDownloaderDlg::FinishInstall() {
   TraceWorkflow("finish handed over (downloaded %d, extracted %d, checked %d)", m_bDownloaded.load(),
                 m_bExtracted.load(), m_bChecked.load());
+  // Each worker sets its flag before it comes here, so the later of two finishing together sees
+  // all three. Complete stays complete: a worker of an earlier start that fails afterwards (its
+  // files went with the finish) clears a flag, but may not undo the installation.
+  if (m_bDownloaded && m_bExtracted && m_bChecked && !m_bComplete.exchange(true)) {
+    std::lock_guard<std::mutex> lock(m_startLock);
+    if (m_pendingStart) TraceWorkflow("start kept for later dropped: the installation is complete");
+    m_pendingStart.reset();
+  }
   PostToUi([](RavelinDownloaderDlg& w) { w.FinishInstallOnUi(); });
+}
+
+void RavelinDownloaderDlg::StartPartsWorker(const std::shared_ptr<DownloadThreadParam>& param) {
+  // The flag comes first: a part-list worker that finds every part present finishes at once,
+  // and when the extraction was done before, its finish is the only one to come.
+  m_bDownloaded = true;
+  if (unsigned ms = g_partsStartDelayMs) Sleep(ms);
+  // Part-list workers run one after another: the new one waits for the one started before.
+  HANDLE previousParts = m_hPartsThread;
+  m_hPartsThread = StartWorker(&PartListWorker, param, previousParts);
 }
 
 unsigned DownloadWorker(const std::shared_ptr<DownloadThreadParam>& param) {
@@ -233,10 +254,7 @@ unsigned DownloadWorker(const std::shared_ptr<DownloadThreadParam>& param) {
     return 0;
   }
 
-  // Part-list workers run one after another: the new one waits for the one started before.
-  HANDLE previousParts = d.m_hPartsThread;
-  d.m_hPartsThread = StartWorker(&PartListWorker, param, previousParts);
-  d.m_bDownloaded = true;
+  d.StartPartsWorker(param);
   double archiveSize = GetExpectedSize(d.m_vecParts, kArchiveNameW);
   d.PostToUi([archiveSize](RavelinDownloaderDlg& w) {
     w.SetPresent(kArchiveName, archiveSize);  // the verified archive counts whole

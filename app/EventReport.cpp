@@ -8,42 +8,43 @@
 
 namespace {
 
-HANDLE BeginReport(RavelinDownloaderDlg* dlg, int type, HANDLE sectionRead = nullptr,
-                   const CString& errorType = CString()) {
-  auto* request = new ReportRequest{dlg, type, sectionRead, errorType};
+HANDLE BeginReport(RavelinDownloaderDlg* dlg, int type, const CString& errorType = CString()) {
+  auto* request = new ReportRequest{dlg, type, errorType};
+  // Counted before the thread can run: the finish waits for it before the status file goes.
+  if (dlg) dlg->m_sectionReads.Begin();
   uintptr_t thread = _beginthreadex(nullptr, 0, &ReportThread, request, 0, nullptr);
-  if (!thread) delete request;
+  if (!thread) {
+    if (dlg) dlg->m_sectionReads.End();
+    delete request;
+  }
   return reinterpret_cast<HANDLE>(thread);
 }
 
 }  // namespace
+
+std::atomic<void (*)(int type)> g_beforeSectionRead{nullptr};
 
 unsigned __stdcall ReportThread(void* param) {
   auto* request = static_cast<ReportRequest*>(param);
   if (!request) return 0;
   RavelinDownloaderDlg* dlg = request->pDlg;
   int type = request->nType;
-  HANDLE sectionRead = request->hSectionRead;  // this thread's own handle
   CString errorType = request->errorType;
   delete request;
-  auto sectionDone = [&sectionRead] {
-    if (!sectionRead) return;
-    SetEvent(sectionRead);  // the status file may go now
-    CloseHandle(sectionRead);
-    sectionRead = nullptr;
-  };
-  if (!dlg) {
-    sectionDone();
-    return 0;
-  }
+  if (!dlg) return 0;
+  // Out of memory anywhere here: the report is lost, as an undelivered one is.
+  if (auto hook = g_beforeSectionRead.load()) hook(type);
+  std::string body;
   try {
-    std::string body = dlg->FillEventValues(type, errorType);
-    sectionDone();
-    std::string header = BuildReportHeader(BuildReportToken(dlg->GetEventService()));
-    SendReport(dlg->GetEventService(), header, body);
+    body = dlg->FillEventValues(type, errorType);
   } catch (...) {
-    sectionDone();
-    return 0;  // out of memory: the report is lost, as an undelivered one is
+  }
+  dlg->m_sectionReads.End();  // the status file may go now
+  if (body.empty()) return 0;
+  try {
+    SendReport(dlg->GetEventService(), BuildReportHeader(BuildReportToken(dlg->GetEventService())), body);
+  } catch (...) {
+    return 0;
   }
   return 1;
 }
@@ -56,30 +57,10 @@ bool RavelinDownloaderDlg::StartReport(int type) {
 }
 
 bool RavelinDownloaderDlg::StartErrorReport(const CString& errorType) {
-  HANDLE thread = BeginReport(this, kEventError, nullptr, errorType);
+  HANDLE thread = BeginReport(this, kEventError, errorType);
   if (!thread) return false;
   CloseHandle(thread);
   return true;
-}
-
-HANDLE RavelinDownloaderDlg::StartReportReading(int type) {
-  HANDLE sectionRead = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (!sectionRead) return nullptr;
-  // The thread sets its own duplicate, so that the caller may close its handle at any time.
-  HANDLE forThread = nullptr;
-  if (!DuplicateHandle(GetCurrentProcess(), sectionRead, GetCurrentProcess(), &forThread, 0, FALSE,
-                       DUPLICATE_SAME_ACCESS)) {
-    CloseHandle(sectionRead);
-    return nullptr;
-  }
-  HANDLE thread = BeginReport(this, type, forThread);
-  if (!thread) {
-    CloseHandle(forThread);
-    CloseHandle(sectionRead);
-    return nullptr;
-  }
-  CloseHandle(thread);
-  return sectionRead;
 }
 
 bool RavelinDownloaderDlg::StartReportAndWait(int type) {

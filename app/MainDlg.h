@@ -19,6 +19,7 @@
 #include "app/FinishOnce.h"
 #include "app/FreeSpaceGuard.h"
 #include "app/PartRecord.h"
+#include "app/SectionReads.h"
 #include "app/Workflow.h"
 #include "framework/Afx.h"
 #include "uikit/BmpProgCtrl.h"
@@ -37,12 +38,14 @@ class RavelinDownloaderDlg;
 struct ReportRequest {
   RavelinDownloaderDlg* pDlg;
   int nType;
-  HANDLE hSectionRead = nullptr;  // optional: set once the values were read from the status file
-  CString errorType;              // an error report's own type (the section may hold a later one)
+  CString errorType;  // an error report's own type (the section may hold a later one)
 };
 
 // The thread procedure of a report: sends the event with the values of its status section.
 unsigned __stdcall ReportThread(void* request);
+// Test seam: called by a report thread with its type just before it reads its status section,
+// so that a test can hold some reads back; null in the product.
+extern std::atomic<void (*)(int type)> g_beforeSectionRead;
 
 // Thread rule: the controls, timers and windows are touched on the UI thread only. A worker
 // hands a window operation over with PostToUi; the actions run in posting order. Values that
@@ -90,9 +93,6 @@ public:
   // Starts it and waits until it has ended (the play command). Not from a thread the report
   // could wait for.
   bool StartReportAndWait(int type);
-  // Starts the report and returns an event that is set once it has read its status section
-  // (null when no thread started); the caller closes it.
-  HANDLE StartReportReading(int type);
   // The body of a thread report from the type's status section (defaults where empty).
   // errorType, when given, is the error report's own (the section may hold a later one by then).
   std::string FillEventValues(int type, const CString& errorType = CString());
@@ -133,6 +133,12 @@ public:
   // download, the extraction or the checks have finished.
   void ShowPausedState(int unused = 0);
   bool CanOfferInstall() const;
+  // The download, the extraction and the checks have all succeeded (any thread): from then on
+  // no worker starts, pauses or restarts, and the window goes to ready to play.
+  bool InstallComplete() const { return m_bComplete; }
+  // Whether step (a pause, start or continue) is refused because the installation is complete;
+  // traced when it is.
+  bool KeepsReadyLook(const char* step) const;
   static const int kRetryLimit = 5;
 
   // ---- the workers' steps (DownloadWorker.cpp, PartListWorker.cpp; worker threads) ----
@@ -153,7 +159,10 @@ public:
   void SetStartBusy(std::atomic<bool>& flag, bool busy);
   // After a failed transfer: pause, then restart from the fallback source (on the UI thread).
   void RestartFromFallback();
-  // The workers' completion step: hands the finish over to the UI thread (any thread).
+  // The archive passed its check: it counts as downloaded, then the part-list worker starts.
+  void StartPartsWorker(const std::shared_ptr<DownloadThreadParam>& param);
+  // The workers' completion step: marks the installation complete when its three parts are
+  // done, then hands the finish over to the UI thread (any thread).
   void FinishInstall();
   // The download worker's step after a successful extraction: the flags, the extraction's last
   // values on the window, then the finish.
@@ -187,6 +196,7 @@ public:
   std::atomic<bool> m_bDownloaded{false};
   std::atomic<bool> m_bExtracted{false};
   std::atomic<bool> m_bChecked{false};
+  std::atomic<bool> m_bComplete{false};       // set once, when the three above were seen set
   std::atomic<int> m_nPercent{0};             // written by the display, read by status writes
   int m_nBarPos = 0;                          // UI thread: the bar's position at the last pause
   std::atomic<int> m_nPhase{kPhaseSetup};
@@ -203,6 +213,7 @@ public:
   DecompressMilestones m_decompressMilestones;
   FreeSpaceGuard m_freeSpace;
   FinishOnce m_finishOnce;
+  SectionReads m_sectionReads;                // report threads yet to read their status section
   std::atomic<int> m_nPendingStops{0};        // pauses whose stop has not been raised yet
   CString m_strOSName;                        // set at start-up, then read by any thread
   CString m_strChannelId = L"0";

@@ -12,7 +12,7 @@
 
 namespace {
 
-// How long the finish waits for its reports to read their sections before the status file goes:
+// How long the finish waits for the reports to read their sections before the status file goes:
 // they read a local file, so this bound is only reached when a report thread hangs.
 const DWORD kSectionReadWaitMs = 10000;
 const size_t kMinPageAddress = 8;
@@ -22,14 +22,13 @@ const size_t kMinPageAddress = 8;
 void RavelinDownloaderDlg::FinishInstallOnUi() {
   // Both workers may finish together: only the first call that finds the work complete enters
   // the last phase and runs the installation steps.
-  bool enter = m_bDownloaded && m_bExtracted && m_bChecked && m_finishOnce.Claim();
+  bool enter = InstallComplete() && m_finishOnce.Claim();
   // A worker that ends after the window was paused (by the user, or at the restart limit with
   // "网络错误") and does not complete the work leaves the paused look as it is.
   if (!enter && m_nPhase == kPhasePaused) return;
   CurlTask last;  // an empty sample: one last refresh of the display
   m_progress.SetTotalMB(m_dTotalMB);  // also when no sample came (every file was present)
   ShowProgress(m_progress.Refresh(&last, GetTickCount(), m_bArchiveBusy));
-  HANDLE read[2] = {nullptr, nullptr};
   if (enter) {
     m_btnInstall.ShowWindow(SW_HIDE);
     m_btnPause.ShowWindow(SW_HIDE);
@@ -40,7 +39,7 @@ void RavelinDownloaderDlg::FinishInstallOnUi() {
     m_nPhase = kPhaseReady;
     InvalidateRect(nullptr, TRUE);
     WriteStatus(kEventMd5Check);
-    read[0] = StartReportReading(kEventMd5Check);
+    StartReport(kEventMd5Check);
     m_gifSpinner.Stop();
     m_gifSpinner.ShowWindow(SW_HIDE);
     m_lblVerify.ShowWindow(SW_HIDE);
@@ -57,14 +56,11 @@ void RavelinDownloaderDlg::FinishInstallOnUi() {
   m_btnPlay.EnableWindow(TRUE);
   m_btnPlay.ShowWindow(SW_SHOW);
   WriteStatus(kEventReady2Play);
-  read[1] = StartReportReading(kEventReady2Play);
-  // The status file goes with the temporary folder once both reports have read their values.
-  HANDLE started[2];
-  DWORD count = 0;
-  for (HANDLE h : read)
-    if (h) started[count++] = h;
-  if (count) WaitForMultipleObjects(count, started, TRUE, kSectionReadWaitMs);
-  for (DWORD i = 0; i < count; ++i) CloseHandle(started[i]);
+  StartReport(kEventReady2Play);
+  // The status file goes with the temporary folder once every report has read its values: the
+  // two above, and those of the milestones that the last refresh and the extraction's last
+  // values have just started.
+  m_sectionReads.WaitNone(kSectionReadWaitMs);
   std::wstring installDir = m_strInstallDir.str();
   DeleteDirectoryTree(WStringToString(CollapseBackslashes(installDir + L"\\tmp_download")));
 

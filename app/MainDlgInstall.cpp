@@ -41,6 +41,13 @@ unsigned __stdcall WorkerThread(void* arg) {
     WaitForSingleObject(start->hPrevious, INFINITE);
     CloseHandle(start->hPrevious);
   }
+  // A start made before the installation was complete (Continue during the extraction, say)
+  // has nothing left to do: its files are installed, or gone with the temporary folder.
+  RavelinDownloaderDlg* dlg = start->param ? start->param->pDlg : nullptr;
+  if (dlg && dlg->InstallComplete()) {
+    TraceWorkflow("%s: the installation is complete, nothing to do", name);
+    return 0;
+  }
   TraceWorkflow("%s: begins", name);
   unsigned result = start->proc(start->param);
   TraceWorkflow("%s: ends (%d)", name, static_cast<int>(result));
@@ -93,6 +100,7 @@ void RavelinDownloaderDlg::OnInstall() {
 }
 
 void RavelinDownloaderDlg::StartDownload(bool reset, bool resume) {
+  if (KeepsReadyLook("start")) return;
   if (reset) {
     m_nRetryCount = 0;
   } else {
@@ -181,7 +189,7 @@ void RavelinDownloaderDlg::TakeOverPendingStart() {
   HANDLE self = nullptr;
   {
     std::lock_guard<std::mutex> lock(m_startLock);
-    if (!m_pendingStart || m_bArchiveBusy || m_bExtractBusy) return;
+    if (!m_pendingStart || m_bArchiveBusy || m_bExtractBusy || InstallComplete()) return;
     param = std::move(m_pendingStart);
     TraceWorkflow("start kept for later taken over");
     // The new worker waits until this one has ended.
@@ -196,6 +204,7 @@ void RavelinDownloaderDlg::TakeOverPendingStart() {
 }
 
 void RavelinDownloaderDlg::OnPause() {
+  if (KeepsReadyLook("pause")) return;
   m_btnPause.ShowWindow(SW_HIDE);
   m_btnInstall.ShowWindow(SW_HIDE);
   m_btnPlay.ShowWindow(SW_HIDE);
@@ -239,6 +248,7 @@ void RavelinDownloaderDlg::WaitForPendingStops() {
 }
 
 void RavelinDownloaderDlg::OnContinue() {
+  if (KeepsReadyLook("continue")) return;
   m_gifSpinner.Play();
   m_gifSpinner.ShowWindow(SW_SHOW);
   SetLabelText(m_lblVerify, kVerifyingText);
@@ -252,6 +262,14 @@ void RavelinDownloaderDlg::OnContinue() {
   m_nPhase = kPhaseRunning;
   WriteStatus(kEventContinue);
   StartReport(kEventContinue);
+}
+
+bool RavelinDownloaderDlg::KeepsReadyLook(const char* step) const {
+  // Once complete, the window goes to ready to play and stays there: a pause, restart or error
+  // of a worker that ends later, or a click that raced the finish, must not take Play away.
+  if (!InstallComplete()) return false;
+  TraceWorkflow("%s refused: the installation is complete", step);
+  return true;
 }
 
 bool RavelinDownloaderDlg::CanOfferInstall() const {

@@ -4,6 +4,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,10 @@ using WorkerProc = unsigned (*)(const std::shared_ptr<DownloadThreadParam>& para
 // the same files at once. The thread's handle; null when none started (then hPrevious is closed
 // and the reference released at once).
 HANDLE StartWorker(WorkerProc proc, std::shared_ptr<DownloadThreadParam> param, HANDLE hPrevious);
+
+// Test seam: milliseconds a download worker waits between marking its archive downloaded and
+// starting the part-list worker, so that a test can widen that moment; 0 in the product.
+extern std::atomic<unsigned> g_partsStartDelayMs;
 
 // The workers.
 unsigned DownloadWorker(const std::shared_ptr<DownloadThreadParam>& param);

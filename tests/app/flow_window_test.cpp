@@ -466,6 +466,149 @@ TEST_F(FlowTest, TwoWorkersFinishingTogetherEnterTheLastPhaseOnce) {
   });
 }
 
+// Reads the status file's sections back: when the finish removes the file before they have read,
+// the reports carry the defaults (version "0", "0%").
+TEST_F(FlowTest, EveryReportStartedBeforeTheFinishReadsTheStatusFileBeforeItGoes) {
+  Run([&](RavelinDownloaderDlg& dlg) {
+    PrepareFinish(dlg, "finish_reads");
+    dlg.SetVersion(L"2301");
+    dlg.m_bChecked = true;
+    // The extraction's end: its last values (three milestones) are queued just before the finish,
+    // whose last refresh finds every file present and passes all six download milestones.
+    dlg.m_extractProgress.total = dlg.m_extractProgress.completed = 100ull << 20;
+    // Those reports read late (a busy machine): the finish's own two read at once.
+    g_beforeSectionRead = [](int type) {
+      if (type == kEventDownloaded || type == kEventDecompress) Sleep(500);
+    };
+    Background([&] { dlg.ExtractionDone(); }).Finish();
+    bool ready = uitest::PumpUntil([&] { return dlg.m_nPhase == RavelinDownloaderDlg::kPhaseReady; }, 10000);
+    bool reported = WaitEvents(11);
+    g_beforeSectionRead = nullptr;
+    ASSERT_TRUE(ready);
+    ASSERT_TRUE(reported);
+    Sleep(500);
+    EXPECT_EQ(6u, Count("DL_Downloaded"));
+    EXPECT_EQ(3u, Count("DL_Decompress"));
+    for (const Json::Value& e : Events()) {
+      Json::Value body = BodyOf(e);
+      std::string id = body["EventID"].asString();
+      const Json::Value& v = body["EventValue"];
+      EXPECT_EQ("2301", v["version"].asString()) << id;
+      if (id == "DL_Downloaded") {
+        EXPECT_EQ("100%", v["downloaded"].asString()) << id;
+      }
+      if (id == "DL_Decompress") {
+        EXPECT_NE("0%", v["Lumoraextracted"].asString()) << id;
+      }
+    }
+  });
+}
+
+// A download worker that finds the archive present after an earlier attempt extracted it does
+// not extract again: the finish comes only from its part-list worker, which finds every part
+// present (here: none listed) and finishes at once, while the download worker may still be
+// between starting it and marking the archive downloaded.
+TEST_F(FlowTest, APartListWorkerFinishingAtOnceAfterAnEarlierExtractionShowsPlay) {
+  Run([&](RavelinDownloaderDlg& dlg) {
+    PrepareFinish(dlg, "parts_at_once");
+    dlg.m_bExtracted = true;
+    auto param = std::make_shared<DownloadThreadParam>();
+    param->szUrlBase = L"http://127.0.0.1:1/";
+    param->szInstallDir = dir + L"\\";
+    param->szTmpDir = dir + L"\\tmp_download";
+    param->hWnd = dlg.m_hWnd;
+    param->pDlg = &dlg;
+    g_partsStartDelayMs = 500;  // the download worker's moment, widened
+    Background([&] { dlg.StartPartsWorker(param); }).Finish();
+    g_partsStartDelayMs = 0;
+    EXPECT_TRUE(uitest::PumpUntil([&] { return dlg.m_nPhase == RavelinDownloaderDlg::kPhaseReady; }, 10000));
+    EXPECT_TRUE(Visible(dlg.m_btnPlay) && dlg.m_btnPlay.IsWindowEnabled());
+    ASSERT_TRUE(dlg.m_hPartsThread);
+    EXPECT_TRUE(uitest::PumpUntil([&] { return WaitForSingleObject(dlg.m_hPartsThread, 0) == WAIT_OBJECT_0; }, 10000));
+  });
+}
+
+// Pause and Continue while the archive is extracted: the start is kept for the extraction's
+// worker, which hands it to a new download worker when the extraction ends, just before its
+// finish. That worker begins once the installation is complete and must do nothing: fetching the
+// archive again would re-create the temporary folder, and its failure would pause over Play.
+TEST_F(FlowTest, AStartKeptDuringTheExtractionDoesNothingOnceTheInstallationIsComplete) {
+  Run([&](RavelinDownloaderDlg& dlg) {
+    PrepareFinish(dlg, "kept_start");
+    // What the attempt knows; every source refuses, so any transfer fails.
+    for (wchar_t* base : {dlg.m_szDomainUrl, dlg.m_szDomainUrlHttp, dlg.m_szSourceIp, dlg.m_szSourceIpHttp})
+      wcscpy(base, L"http://127.0.0.1:1/");
+    dlg.SetVersion(L"2301");
+    PartRecord archive;
+    archive.strName = "lumora.7z";
+    archive.dSize = 10 << 20;
+    archive.nDir = 2301;
+    dlg.m_vecParts = {archive};
+    dlg.m_arrArchiveFiles.Add(L"2301/lumora.7z");
+    dlg.m_bChecked = true;  // the parts were done before
+    dlg.m_bExtractBusy = true;
+    dlg.OnPause();
+    dlg.OnContinue();
+    ASSERT_TRUE(dlg.m_pendingStart) << "the start is kept for the extraction";
+    ASSERT_TRUE(WaitEvents(2));  // that pause and continue
+    Sleep(300);
+    ClearEvents();
+    // The extraction's worker: the busy step ends, then the extraction's finish.
+    Background([&] {
+      dlg.SetStartBusy(dlg.m_bExtractBusy, false);
+      dlg.ExtractionDone();
+    }).Finish();
+    HANDLE kept = dlg.m_hWorkerThread;
+    ASSERT_TRUE(kept) << "the kept start was taken over";
+    EXPECT_TRUE(uitest::PumpUntil([&] { return WaitForSingleObject(kept, 0) == WAIT_OBJECT_0; }, 30000));
+    uitest::PumpFor(1000);
+    EXPECT_EQ(RavelinDownloaderDlg::kPhaseReady, dlg.m_nPhase);
+    EXPECT_TRUE(Visible(dlg.m_btnPlay) && dlg.m_btnPlay.IsWindowEnabled());
+    EXPECT_FALSE(Visible(dlg.m_btnContinue) || Visible(dlg.m_btnPause));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((dir + L"\\tmp_download").c_str()));
+    EXPECT_EQ(kept, dlg.m_hWorkerThread) << "no restart";
+    EXPECT_EQ(0u, Count("DL_Error"));
+    EXPECT_EQ(0u, Count("DL_Pause"));
+  });
+}
+
+// Once the work is complete, the steps a worker of an earlier start may still hand over, or a
+// click that raced the finish, leave the ready look: Play stays, nothing starts.
+TEST_F(FlowTest, OnceCompleteNoPauseOrRestartTakesPlayAway) {
+  const struct {
+    const char* step;
+    void (*run)(RavelinDownloaderDlg&);
+  } steps[] = {
+      {"a worker's pause", [](RavelinDownloaderDlg& w) { w.OnPause(); }},
+      {"a worker's restart", [](RavelinDownloaderDlg& w) { w.StartDownload(false, false); }},
+      {"a restart from the fallback source", [](RavelinDownloaderDlg& w) { w.RestartFromFallback(); }},
+      {"Continue", [](RavelinDownloaderDlg& w) { w.OnContinue(); }},
+      {"the start Install makes", [](RavelinDownloaderDlg& w) { w.StartDownload(true, false); }},
+  };
+  Run([&](RavelinDownloaderDlg& dlg) {
+    PrepareFinish(dlg, "ready_stays");
+    dlg.m_bArchiveBusy = true;  // a transfer of a worker that began before the end runs on
+    dlg.StartDownload(true, false);
+    ASSERT_TRUE(dlg.m_pendingStart);
+    dlg.m_bDownloaded = dlg.m_bExtracted = dlg.m_bChecked = true;
+    dlg.FinishInstall();
+    EXPECT_FALSE(dlg.m_pendingStart) << "the finish drops the start kept for later";
+    ASSERT_TRUE(uitest::PumpUntil([&] { return dlg.m_nPhase == RavelinDownloaderDlg::kPhaseReady; }, 10000));
+    dlg.SetStartBusy(dlg.m_bArchiveBusy, false);  // that transfer ends: nothing to take over
+    EXPECT_FALSE(dlg.m_hWorkerThread);
+    for (const auto& s : steps) {
+      s.run(dlg);
+      uitest::PumpFor(200);
+      EXPECT_EQ(RavelinDownloaderDlg::kPhaseReady, dlg.m_nPhase) << s.step;
+      EXPECT_TRUE(Visible(dlg.m_btnPlay) && dlg.m_btnPlay.IsWindowEnabled()) << s.step;
+      EXPECT_FALSE(Visible(dlg.m_btnPause) || Visible(dlg.m_btnContinue) || Visible(dlg.m_gifSpinner)) << s.step;
+      EXPECT_FALSE(dlg.m_hWorkerThread || dlg.m_pendingStart) << s.step;
+    }
+    Sleep(300);
+    for (const char* id : {"DL_Pause", "DL_Continue"}) EXPECT_EQ(0u, Count(id)) << id;
+  });
+}
+
 // The extraction posts its progress; the download worker hands its finish over when it ends. An
 // action handed over before that last progress message (still queued: the window was busy) takes
 // the finish with it ahead of the message: the finish must still write the extraction's 100%.

@@ -339,6 +339,44 @@ TEST_F(Install, PauseAndContinueResumeTheArchiveWhereItStopped) {
   EXPECT_GT(IndexOf(ids, "DL_Pause"), IndexOf(ids, "DL_Install"));
 }
 
+// 2b: Pause and Continue while the archive is extracted, the parts done (they were present): the
+// start is kept for the extraction and must end with the finish. The archive comes once, the
+// temporary folder goes and stays gone, Play stays.
+void CopyFromPackage(const std::wstring& folder, bool archiveToo);
+
+TEST_F(Install, PauseAndContinueDuringTheExtractionLeaveTheFinishAlone) {
+  CopyFromPackage(folder, false);
+  // Every answer of the main source comes late: a superfluous attempt's transfer would still be
+  // asking for the archive when the finish removes the temporary folder under it.
+  ASSERT_EQ(0, Cdn("fault main delay=1500"));
+  Installer in;
+  START_INSTALL(in);
+  auto traced = [&](const char* line) { return rvtest::ReadFileBytes(in.trace).find(line) != std::string::npos; };
+  // This package's extraction lasts about half a second; the parts are checked in its first
+  // moments. Both are read from the product's trace.
+  ASSERT_TRUE(WaitFor([&] {
+    return (traced("extraction busy") && traced("part-list worker: ends")) || in.Visible(IDC_PLAY);
+  }, 120000));
+  ASSERT_TRUE(in.Click(IDC_PAUSE));
+  ASSERT_TRUE(WaitFor([&] { return in.Visible(IDC_CONTINUE) || in.Visible(IDC_PLAY); }, 20000));
+  ASSERT_TRUE(in.Click(IDC_CONTINUE));
+  ExpectInstalled(in);
+  EXPECT_TRUE(traced("start kept for later (archive busy 0, extraction busy 1)"))
+      << "Continue came after the extraction: this scenario's moment was missed";
+  // The superfluous start has had time to run (it would fetch the archive again, or pause).
+  bool undone = WaitFor([&] { return FileThere(folder + L"\\tmp_download") || !in.Visible(IDC_PLAY); }, 10000);
+  EXPECT_FALSE(undone) << "tmp_download there: " << FileThere(folder + L"\\tmp_download")
+                       << ", Play shown: " << in.Visible(IDC_PLAY);
+  EXPECT_TRUE(in.Enabled(IDC_PLAY));
+  std::vector<Fetch> archive = FetchesOf(mark, "/" + Package().archiveUrl);
+  EXPECT_EQ(1u, archive.size());
+  EXPECT_EQ(Package().archiveSize, BodyBytes(archive));
+  std::vector<std::string> ids = EventIds();
+  EXPECT_EQ(0, Count(ids, "DL_Error")) << testing::PrintToString(ErrorTypes());
+  EXPECT_EQ(1, Count(ids, "DL_Pause"));
+  EXPECT_EQ(1, Count(ids, "DL_Continue"));
+}
+
 // 3
 TEST_F(Install, AfterAKillDuringTheArchiveOnlyTheMissingBytesAreFetched) {
   {
@@ -547,6 +585,19 @@ TEST_F(Install, EverythingPresentAndCorrectFetchesNothing) {
   START_INSTALL(in);
   ExpectInstalled(in);
   EXPECT_EQ(0u, ErrorTypes().size());
+  // Every file was present: the finish's last refresh passes the download milestones, whose
+  // reports read the status file just before the finish removes it. Each carries the values of
+  // the section (a milestone writes at least 1%), not the defaults of a missing file.
+  ASSERT_TRUE(WaitFor([&] { return Count(EventIds(), "DL_Downloaded") >= 6; }, 20000));
+  Sleep(1000);
+  EXPECT_EQ(6, Count(EventIds(), "DL_Downloaded"));
+  for (const auto& e : apptest::Events()) {
+    Json::Value body = apptest::BodyOf(e);
+    if (body["EventID"].asString() != "DL_Downloaded") continue;
+    const Json::Value& v = body["EventValue"];
+    EXPECT_EQ(Package().version, v["version"].asString());
+    EXPECT_NE("0%", v["downloaded"].asString());
+  }
   EXPECT_EQ(0, BodyBytes(FetchesOf(mark, "/" + Package().archiveUrl))) << "the archive was fetched";
   for (const auto& p : Package().parts)
     EXPECT_EQ(0, BodyBytes(FetchesOf(mark, "/" + p["url"].asString()))) << p["name"].asString();
