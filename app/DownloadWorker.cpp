@@ -247,9 +247,12 @@ unsigned DownloadWorker(const std::shared_ptr<DownloadThreadParam>& param) {
   CDeCompressProgress progress;
   progress.Init(p.hWnd, &d.m_extractProgress, p.szInstallDir.c_str(), kUninstallListName);
   d.SetStartBusy(d.m_bExtractBusy, true);
-  int extracted = rv7z(WStringToString(p.szInstallDir).c_str(), WStringToString(slot.path).c_str(), &progress);
+  Rv7zFailure failure = Rv7zFailure::kNone;
+  int extracted = rv7zWithCause(WStringToString(p.szInstallDir).c_str(), WStringToString(slot.path).c_str(),
+                                &progress, &failure);
   d.SetStartBusy(d.m_bExtractBusy, false);
-  TraceWorkflow("download worker: extraction %d", extracted);
+  TraceWorkflow("download worker: extraction %d (%s)", extracted,
+                failure == Rv7zFailure::kTarget ? "a target" : failure == Rv7zFailure::kArchive ? "the archive" : "-");
   d.m_bExtracting = false;
   if (extracted == 0) {
     d.ExtractionDone();
@@ -260,6 +263,16 @@ unsigned DownloadWorker(const std::shared_ptr<DownloadThreadParam>& param) {
     // The drive filled up: the archive passed its check, so it stays for the next attempt.
     d.m_bDownloaded = false;
     d.PostToUi([](RavelinDownloaderDlg& w) { w.OnExtractionOutOfSpace(); });
+    return 0;
+  }
+  if (failure == Rv7zFailure::kTarget) {
+    // A target could not be written (held open by another program, access denied): fetching
+    // the checked archive again would fail the same way. It stays; Continue extracts it again.
+    d.m_bDownloaded = false;
+    d.PostToUi([](RavelinDownloaderDlg& w) {
+      w.OnPause();
+      w.ReportError(L"41");
+    });
     return 0;
   }
   d.m_verifier.RemoveFile(slot.path);

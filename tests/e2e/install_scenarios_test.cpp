@@ -392,6 +392,49 @@ TEST_F(Install, AnArchiveBrokenInsideIsDeletedAndFetchedAgain) {
   EXPECT_EQ(0, Count(EventIds(), "DL_Ready2Play"));
 }
 
+// 5b: a file of the package held open without sharing by another program (the game of an
+// earlier install, a scanner): the extraction fails by no fault of the archive, which passed
+// its check and stays. The attempt pauses with "41" and fetches nothing more; once the file is
+// released, Continue extracts the kept archive without fetching it.
+TEST_F(Install, ATargetHeldOpenKeepsTheArchiveAndContinueExtractsIt) {
+  const std::wstring held = folder + L"\\autoUpdate.exe";
+  ASSERT_TRUE(std::any_of(Package().installed.begin(), Package().installed.end(),
+                          [](const PackageFile& f) { return f.rel == L"autoUpdate.exe"; }));
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  ASSERT_TRUE(rvtest::WriteFileBytes(held, "an earlier install's copy, in use"));
+  HANDLE h = CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  struct Release {
+    HANDLE& h;
+    ~Release() { if (h != INVALID_HANDLE_VALUE) CloseHandle(h); }
+  } release{h};
+  Installer in;
+  START_INSTALL(in);
+  EXPECT_EQ((std::vector<std::string>{"41"}), WaitErrorTypes(1, 120000));
+  ASSERT_TRUE(in.WaitPaused(20000));
+  Sleep(3000);  // no restart follows
+  EXPECT_TRUE(in.Visible(IDC_CONTINUE));
+  EXPECT_TRUE(in.Enabled(IDC_CONTINUE));
+  EXPECT_FALSE(in.Visible(IDC_PAUSE));
+  EXPECT_EQ((std::vector<std::string>{"41"}), ErrorTypes());
+  EXPECT_EQ(1u, FetchesOf(mark, "/" + Package().archiveUrl).size()) << "the archive was fetched again";
+  EXPECT_EQ(Package().archiveSize, static_cast<long long>(rvtest::ReadFileBytes(folder + L"\\tmp_download\\lumora.7z").size()))
+      << "the checked archive is gone";
+  EXPECT_EQ("41", [&] {
+    std::wstring t = in.Status(folder, L"Error", L"ErrorType");
+    return std::string(t.begin(), t.end());
+  }()) << "the status file's Error section";
+  EXPECT_EQ(0, Count(EventIds(), "DL_Ready2Play"));
+
+  CloseHandle(h);
+  h = INVALID_HANDLE_VALUE;
+  size_t again = LogMark();
+  ASSERT_TRUE(in.Click(IDC_CONTINUE));
+  ExpectInstalled(in);
+  EXPECT_EQ(0, BodyBytes(FetchesOf(again, "/" + Package().archiveUrl))) << "the archive was fetched again";
+  EXPECT_EQ((std::vector<std::string>{"41"}), ErrorTypes());
+}
+
 // 6: a part that fails its check after the transfer. Two parts are served spoiled (same size,
 // other bytes): the first of them in list order is of the kind under test, a later one of the
 // other kind. Each attempt reports the first one only, deletes it alone and restarts from the
