@@ -75,8 +75,11 @@ bool RavelinDownloaderDlg::FetchVersionAndPartList(const DownloadThreadParam& p)
   }
   if (m_vecParts.empty()) {
     // A list left by an earlier run may be another version's with the same size: the engine
-    // would keep it, so the first fetch of a process always starts without it.
-    DeleteFileW(CollapseBackslashes(p.szTmpDir + L"\\" + kPartListName).c_str());
+    // would keep it, so the first fetch of a process always starts without it. Its temporary
+    // copy goes too: the engine would resume it, splicing another version's head onto this one.
+    std::wstring list = CollapseBackslashes(p.szTmpDir + L"\\" + kPartListName);
+    DeleteFileW(list.c_str());
+    DeleteFileW((list + kEngineTempSuffix).c_str());
     CString tail = L"/";
     tail += kPartListName;
     tail += L"\r\n";

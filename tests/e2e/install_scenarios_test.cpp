@@ -392,6 +392,35 @@ TEST_F(Install, AnArchiveBrokenInsideIsDeletedAndFetchedAgain) {
   EXPECT_EQ(0, Count(EventIds(), "DL_Ready2Play"));
 }
 
+// 5a: a temporary copy of another version's part list, left by a run killed while it fetched
+// the list: the new run fetches the list whole instead of resuming it (a spliced list would
+// fail the archive's check on every attempt).
+TEST_F(Install, AnotherListsTemporaryCopyIsNotResumed) {
+  std::string served = rvtest::ReadFileBytes(ServedPath(Package().version + "/checkdownloadlist.dat"));
+  ASSERT_GT(served.size(), 100u);
+  // The same first 100 bytes but for the archive's hash: "lumora.7z[info][size][hash][folder]".
+  std::string other = served.substr(0, 100);
+  size_t hash = std::string::npos;
+  for (int i = 0; i < 3; ++i) hash = other.find('[', hash + 1);
+  ASSERT_NE(std::string::npos, hash);
+  ASSERT_EQ(']', other.at(hash + 9)) << other;
+  for (size_t i = hash + 1; i <= hash + 8; ++i) other[i] = other[i] == '0' ? '1' : '0';
+  ASSERT_NE(served.substr(0, 100), other);
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW((folder + L"\\tmp_download").c_str(), nullptr));
+  ASSERT_TRUE(rvtest::WriteFileBytes(folder + L"\\tmp_download\\checkdownloadlist.dat.kv!", other));
+  Installer in;
+  START_INSTALL(in);
+  ExpectInstalled(in);
+  EXPECT_EQ(0u, ErrorTypes().size()) << testing::PrintToString(ErrorTypes());
+  std::vector<Fetch> list = FetchesOf(mark, "/checkdownloadlist.dat");
+  ASSERT_EQ(1u, list.size());
+  EXPECT_EQ("", list[0].range) << "the other list's copy was resumed";
+  EXPECT_EQ(200, list[0].status);
+  EXPECT_EQ(static_cast<long long>(served.size()), list[0].bytes);
+  EXPECT_EQ(1u, FetchesOf(mark, "/" + Package().archiveUrl).size());
+}
+
 // 5b: a file of the package held open without sharing by another program (the game of an
 // earlier install, a scanner): the extraction fails by no fault of the archive, which passed
 // its check and stays. The attempt pauses with "41" and fetches nothing more; once the file is
