@@ -464,6 +464,29 @@ TEST_F(Install, ATargetHeldOpenKeepsTheArchiveAndContinueExtractsIt) {
   EXPECT_EQ((std::vector<std::string>{"41"}), ErrorTypes());
 }
 
+// 5c: a fresh machine, where not even the maker's folder exists: the install folder two levels
+// below a missing one. The folders are made at the click, so the status file holds the Install
+// section at once and every report reads its own values (the defaults would say "0" as speed).
+TEST_F(Install, AnInstallFolderBelowMissingFoldersHasItsStatusFileFromTheStart) {
+  folder = folder.substr(0, folder.rfind(L'\\')) + L"\\Corvane\\Games\\Lumora 游戏";
+  ASSERT_FALSE(FileThere(folder.substr(0, folder.find(L"\\Games\\"))));
+  Installer in;
+  START_INSTALL(in);
+  EXPECT_TRUE(FileThere(folder + L"\\tmp_download\\downinfo.ini")) << "no status file after the click";
+  EXPECT_FALSE(in.Status(folder, L"Install", L"Time").empty()) << "the Install section was not written";
+  ExpectInstalled(in);
+  EXPECT_EQ(0u, ErrorTypes().size()) << testing::PrintToString(ErrorTypes());
+  std::vector<std::string> ids = EventIds();
+  EXPECT_EQ(1, Count(ids, "DL_Install")) << testing::PrintToString(ids);
+  for (const auto& e : apptest::Events()) {
+    Json::Value body = apptest::BodyOf(e);
+    const Json::Value& v = body["EventValue"];
+    if (!v.isMember("averagespeed")) continue;  // the timing reports carry the time alone
+    EXPECT_TRUE(std::regex_match(v["averagespeed"].asString(), std::regex("[0-9]+KB/S")))
+        << body["EventID"].asString() << " carries the default speed " << v["averagespeed"].asString();
+  }
+}
+
 // 6: a part that fails its check after the transfer. Two parts are served spoiled (same size,
 // other bytes): the first of them in list order is of the kind under test, a later one of the
 // other kind. Each attempt reports the first one only, deletes it alone and restarts from the
