@@ -77,8 +77,11 @@ bool RavelinDownloaderDlg::FetchVersionAndPartList(const DownloadThreadParam& p)
   }
   if (m_vecParts.empty()) {
     // A list left by an earlier run may be another version's with the same size: the engine
-    // would keep it, so the first fetch of a process always starts without it.
-    DeleteFileW(CollapseBackslashes(p.szTmpDir + L"\\" + kPartListName).c_str());
+    // would keep it, so the first fetch of a process always starts without it. Its temporary
+    // copy goes too: the engine would resume it, splicing another version's head onto this one.
+    std::wstring list = CollapseBackslashes(p.szTmpDir + L"\\" + kPartListName);
+    DeleteFileW(list.c_str());
+    DeleteFileW((list + kEngineTempSuffix).c_str());
     CString tail = L"/";
     tail += kPartListName;
     tail += L"\r\n";
@@ -265,9 +268,12 @@ unsigned DownloadWorker(const std::shared_ptr<DownloadThreadParam>& param) {
   CDeCompressProgress progress;
   progress.Init(p.hWnd, &d.m_extractProgress, p.szInstallDir.c_str(), kUninstallListName);
   d.SetStartBusy(d.m_bExtractBusy, true);
-  int extracted = rv7z(WStringToString(p.szInstallDir).c_str(), WStringToString(slot.path).c_str(), &progress);
+  Rv7zFailure failure = Rv7zFailure::kNone;
+  int extracted = rv7zWithCause(WStringToString(p.szInstallDir).c_str(), WStringToString(slot.path).c_str(),
+                                &progress, &failure);
   d.SetStartBusy(d.m_bExtractBusy, false);
-  TraceWorkflow("download worker: extraction %d", extracted);
+  TraceWorkflow("download worker: extraction %d (%s)", extracted,
+                failure == Rv7zFailure::kTarget ? "a target" : failure == Rv7zFailure::kArchive ? "the archive" : "-");
   d.m_bExtracting = false;
   if (extracted == 0) {
     d.ExtractionDone();
@@ -278,6 +284,16 @@ unsigned DownloadWorker(const std::shared_ptr<DownloadThreadParam>& param) {
     // The drive filled up: the archive passed its check, so it stays for the next attempt.
     d.m_bDownloaded = false;
     d.PostToUi([](RavelinDownloaderDlg& w) { w.OnExtractionOutOfSpace(); });
+    return 0;
+  }
+  if (failure == Rv7zFailure::kTarget) {
+    // A target could not be written (held open by another program, access denied): fetching
+    // the checked archive again would fail the same way. It stays; Continue extracts it again.
+    d.m_bDownloaded = false;
+    d.PostToUi([](RavelinDownloaderDlg& w) {
+      w.OnPause();
+      w.ReportError(L"41");
+    });
     return 0;
   }
   d.m_verifier.RemoveFile(slot.path);

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "app/PartList.h"
+#include "app/PathText.h"
 #include "app/StampedHash.h"
 #include "helpers/FileHelpers.h"
 
@@ -76,7 +77,7 @@ bool FileVerifier::VerifyFile(std::wstring name, std::wstring path) {
   // A file the list does not name has nothing to be checked against.
   const PartRecord* listed = FindPartRecord(m_parts, name);
   if (!listed) return false;
-  std::wstring temporary = path + L".kv!";
+  std::wstring temporary = path + kEngineTempSuffix;
   std::wstring stale = path + L".kv$";
   if (!FileExists(path.c_str())) {
     if (!FileExists(temporary.c_str())) return false;

@@ -12,12 +12,19 @@
 #include "app/StatusFile.h"
 #include "app/WorkflowTrace.h"
 #include "down/DownApi.h"
+#include "helpers/FileHelpers.h"
 #include "helpers/RegMarkers.h"
+#include "helpers/StringConv.h"
 
 namespace {
 
 const unsigned long long kRequiredFreeGB = 15;
 const wchar_t kVerifyingText[] = L"校验文件中...";
+
+// The temporary folder with every missing level above it, the install folder among them: on a
+// fresh machine not even the maker's folder exists, and the status file must be writable from
+// the first click on. Failures are ignored (the engine tries again at its first transfer).
+void MakeTmpFolder(const std::wstring& tmp) { CreateDirectoryPath(WStringToString(tmp)); }
 
 }  // namespace
 
@@ -90,8 +97,7 @@ void RavelinDownloaderDlg::OnInstall() {
     return;
   }
   WriteRegInstallPath(dir.c_str());
-  CreateDirectoryW(dir.c_str(), nullptr);
-  CreateDirectoryW(tmp.c_str(), nullptr);
+  MakeTmpFolder(tmp);
   wcscpy(g_szStatusFile, status.c_str());
   CreateStatusFile();
   StartDownload(true, false);
@@ -143,8 +149,7 @@ void RavelinDownloaderDlg::StartDownload(bool reset, bool resume) {
   if (!m_strInstallDir.IsEmpty() && m_strInstallDir[m_strInstallDir.GetLength() - 1] != L'\\')
     m_strInstallDir += L"\\";
   std::wstring tmp = CollapseBackslashes(m_strInstallDir.str() + L"\\tmp_download");
-  CreateDirectoryW(tmp.c_str(), nullptr);
-  CreateDirectoryW(m_strInstallDir, nullptr);
+  MakeTmpFolder(tmp);
 
   auto param = std::make_shared<DownloadThreadParam>();
   param->szUrlBase = m_nPhase == kPhaseFailed ? m_szSourceIp : m_szDomainUrl;

@@ -1,5 +1,7 @@
-// Collapsing doubled backslashes and quoting paths with blanks.
+// Collapsing doubled backslashes, quoting paths with blanks, the engine's temporary name.
 #include "app/PathText.h"
+
+const wchar_t kEngineTempSuffix[] = L".kv!";
 
 std::wstring CollapseBackslashes(std::wstring path) {
   for (size_t at = path.find(L"\\\\"); at != std::wstring::npos; at = path.find(L"\\\\", at + 1))

@@ -1,4 +1,5 @@
-// Path texts built by formatting a folder and a name: doubled backslashes collapsed, quoting.
+// Path texts built by formatting a folder and a name: doubled backslashes collapsed, quoting, the
+// engine's temporary name.
 #pragma once
 
 #include <string>
@@ -8,3 +9,5 @@
 std::wstring CollapseBackslashes(std::wstring path);
 // The path in double quotes when it holds a blank, so that the system reads it as one path.
 std::wstring QuoteIfBlank(const std::wstring& path);
+// The download engine's temporary copy of a file is its final path followed by this (".kv!").
+extern const wchar_t kEngineTempSuffix[];

@@ -167,11 +167,14 @@ ItemResult CopyData(struct archive* a, const ExtractItem& item, CRv7zEctractCall
   }
 }
 
-// The second pass: every item onto disk, in archive order.
+// The second pass: every item onto disk, in archive order. *targetFailed is set when the
+// extraction stopped because the output could not be written, not because of the archive.
 int DecompressArchive(CRv7zOpenCallBack& input, const std::wstring& outDir, UInt64 total,
-                      ISevenZipCallback* callback) {
+                      ISevenZipCallback* callback, bool* targetFailed) {
+  *targetFailed = false;
   if (!CreateFolderPath(outDir)) {
     PrintErrorLine("Can not create output directory: ", outDir);
+    *targetFailed = true;
     return 4;
   }
   Reader reader = OpenReader(input);
@@ -188,7 +191,12 @@ int DecompressArchive(CRv7zOpenCallBack& input, const std::wstring& outDir, UInt
     ExtractItem item;
     ItemCheck check = r < ARCHIVE_WARN ? ItemCheck::kRefuse : DescribeItem(entry, &item);
     if (check == ItemCheck::kSkip) continue;
-    if (check == ItemCheck::kRefuse || !extract.GetStream(item)) {
+    if (check == ItemCheck::kRefuse) {
+      result = 4;
+      break;
+    }
+    if (!extract.GetStream(item)) {  // its place could not be made
+      *targetFailed = true;
       result = 4;
       break;
     }
@@ -196,6 +204,8 @@ int DecompressArchive(CRv7zOpenCallBack& input, const std::wstring& outDir, UInt
     ItemResult itemResult =
         item.isDir ? ItemResult::kOK : CopyData(reader.get(), item, extract, &done, &reported);
     if (!extract.SetOperationResult(itemResult)) {
+      // Data that decoded well and still failed could not be written, flushed or closed.
+      *targetFailed = itemResult == ItemResult::kOK || itemResult == ItemResult::kWriteError;
       result = 4;
       break;
     }
@@ -206,7 +216,9 @@ int DecompressArchive(CRv7zOpenCallBack& input, const std::wstring& outDir, UInt
 
 }  // namespace
 
-int Extract(const std::wstring& archivePath, const std::wstring& outDir, ISevenZipCallback* callback) {
+int Extract(const std::wstring& archivePath, const std::wstring& outDir, ISevenZipCallback* callback,
+            bool* targetFailed) {
+  *targetFailed = false;
   DWORD attributes = GetFileAttributesW(archivePath.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return 6;  // there is no such archive
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return 6;  // can't decompress a folder
@@ -216,5 +228,5 @@ int Extract(const std::wstring& archivePath, const std::wstring& outDir, ISevenZ
   size_t count = 0;
   if (!CheckItems(input, &total, &count)) return 4;
   if (count == 0) return 0;  // nothing to extract
-  return DecompressArchive(input, outDir, total, callback);
+  return DecompressArchive(input, outDir, total, callback, targetFailed);
 }

@@ -7,5 +7,6 @@
 
 // Extracts every item of the archive into outDir (see rv7z). Returns 0 on success, 4 when the
 // archive cannot be opened or an item fails or is refused, 6 when the archive does not exist
-// or is a folder.
-int Extract(const std::wstring& archivePath, const std::wstring& outDir, ISevenZipCallback* callback);
+// or is a folder. *targetFailed tells a 4 that came from writing the output (see Rv7zFailure).
+int Extract(const std::wstring& archivePath, const std::wstring& outDir, ISevenZipCallback* callback,
+            bool* targetFailed);

@@ -21,12 +21,23 @@ std::wstring OutputFolder(const char* outDir) {
 }  // namespace
 
 int rv7z(const char* outDir, const char* archivePath, ISevenZipCallback* callback) {
-  if (!archivePath || !outDir) return 1;
-  OutputDebugStringA("rv7z----------------+1");
-  OutputDebugStringA(archivePath);
-  try {
-    return Extract(StringToWString(archivePath), OutputFolder(outDir), callback);
-  } catch (...) {  // memory ran out, or the caller's callback threw
-    return 6;
+  return rv7zWithCause(outDir, archivePath, callback, nullptr);
+}
+
+int rv7zWithCause(const char* outDir, const char* archivePath, ISevenZipCallback* callback, Rv7zFailure* failure) {
+  bool targetFailed = false;
+  int result = 1;
+  if (archivePath && outDir) {
+    OutputDebugStringA("rv7z----------------+1");
+    OutputDebugStringA(archivePath);
+    try {
+      result = Extract(StringToWString(archivePath), OutputFolder(outDir), callback, &targetFailed);
+    } catch (...) {  // memory ran out, or the caller's callback threw
+      result = 6;
+      targetFailed = false;
+    }
   }
+  if (failure)
+    *failure = result == 0 ? Rv7zFailure::kNone : targetFailed ? Rv7zFailure::kTarget : Rv7zFailure::kArchive;
+  return result;
 }

@@ -11,3 +11,12 @@
 // exist or is a folder (or memory ran out). An item that fails is deleted and never reported
 // done; the items before it stay.
 int rv7z(const char* outDir, const char* archivePath, ISevenZipCallback* callback);
+
+// Why an extraction did not complete: the archive (it cannot be read or decoded, does not
+// exist, or holds an item that is refused) or a target (a folder or file of the output could
+// not be made, replaced, written or closed: held open by another program, access denied, a
+// full drive). Only a failure of the archive's own is mended by fetching it again.
+enum class Rv7zFailure { kNone, kArchive, kTarget };
+
+// rv7z, with the cause of a result other than 0 in *failure (kNone with 0); failure may be null.
+int rv7zWithCause(const char* outDir, const char* archivePath, ISevenZipCallback* callback, Rv7zFailure* failure);

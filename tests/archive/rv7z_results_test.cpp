@@ -15,6 +15,13 @@ int Extract7(const std::wstring& out, const std::string& archive, RecordingCallb
   return rv7z(Ansi(out).c_str(), Ansi(Fixture("arc/" + archive)).c_str(), cb);
 }
 
+// Why the same extraction failed, through the entry that tells it (its result must be rv7z's).
+Rv7zFailure CauseOf(const std::wstring& out, const std::string& archive, int expectedResult) {
+  Rv7zFailure failure = Rv7zFailure::kNone;
+  EXPECT_EQ(expectedResult, rv7zWithCause(Ansi(out).c_str(), Ansi(Fixture("arc/" + archive)).c_str(), nullptr, &failure));
+  return failure;
+}
+
 TEST(Rv7zResults, NullPathsGiveOne) {
   RecordingCallback cb;
   std::string out = Ansi(rvtest::FreshDir("null"));
@@ -30,6 +37,7 @@ TEST(Rv7zResults, MissingArchiveOrFolderGivesSix) {
   EXPECT_EQ(6, rv7z(Ansi(out).c_str(), Ansi(Fixture("src/tree")).c_str(), &cb));
   EXPECT_TRUE(cb.calls.empty());
   EXPECT_TRUE(ReadTree(out).empty());
+  EXPECT_EQ(Rv7zFailure::kArchive, CauseOf(out, "no_such.7z", 6));
 }
 
 // Archives refused as a whole: nothing is written, nothing is reported.
@@ -46,6 +54,7 @@ TEST_P(Rv7zRefused, GiveFourAndWriteNothing) {
   EXPECT_FALSE(Exists(L"Z:\\rv-absolute.txt"));
   EXPECT_FALSE(Exists(L"C:\\rv-absolute.txt"));
   EXPECT_FALSE(Exists(L"C:\\rv-drive.txt"));
+  EXPECT_EQ(Rv7zFailure::kArchive, CauseOf(out, GetParam(), 4)) << "the archive's own failure";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,6 +89,7 @@ TEST_P(Rv7zDamaged, StopsAfterTheDamagedItemWithFour) {
   EXPECT_EQ((std::vector<std::wstring>{out + L"\\a1.bin"}), cb.FileDonePaths());
   ASSERT_FALSE(cb.calls.empty());
   EXPECT_EQ(Call::kTotal, cb.calls[0].kind);
+  EXPECT_EQ(Rv7zFailure::kArchive, CauseOf(out, GetParam(), 4)) << "the archive's own failure";
 }
 
 INSTANTIATE_TEST_SUITE_P(All, Rv7zDamaged,
@@ -92,6 +102,7 @@ TEST(Rv7zResults, ItemShorterThanItsHeaderSaysGivesFour) {
   EXPECT_EQ(4, Extract7(out, "short_item_rar5.rar", &cb));
   EXPECT_TRUE(cb.FileDonePaths().empty());
   EXPECT_FALSE(Exists(out + L"\\helloworld.txt"));
+  EXPECT_EQ(Rv7zFailure::kArchive, CauseOf(out, "short_item_rar5.rar", 4));
 }
 
 // A method the first pass cannot see (7z keeps it in its folder records): the extraction
@@ -102,6 +113,7 @@ TEST(Rv7zResults, UndecodableItemFoundWhileExtractingLeavesNothing) {
   EXPECT_EQ(4, Extract7(out, "deflate64.7z", &cb));
   EXPECT_TRUE(cb.FileDonePaths().empty());
   for (const auto& e : ReadTree(out)) EXPECT_TRUE(e.second.dir) << Ansi(e.first);
+  EXPECT_EQ(Rv7zFailure::kArchive, CauseOf(out, "deflate64.7z", 4));
 }
 
 // A caller's callback that throws at the first progress report, in the middle of an item.
@@ -130,6 +142,8 @@ TEST(Rv7zResults, ExceptionOnTheWayGivesSixAndLetsGoOfTheFiles) {
   EXPECT_GT(files, 0u);
 }
 
+// A target that cannot be written is the output's failure, not the archive's: once it is
+// released, the same archive extracts.
 TEST(Rv7zResults, FileHeldOpenInTheWayGivesFourAndStaysAsItWas) {
   std::wstring out = rvtest::FreshDir("locked");
   std::wstring path = out + L"\\readme.txt";
@@ -137,9 +151,13 @@ TEST(Rv7zResults, FileHeldOpenInTheWayGivesFourAndStaysAsItWas) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, h);
   int r = Extract7(out, "lzma_solid.7z", nullptr);
+  Rv7zFailure cause = CauseOf(out, "lzma_solid.7z", 4);
   CloseHandle(h);
   EXPECT_EQ(4, r);
   EXPECT_EQ("mine", rvtest::ReadFileBytes(path));
+  EXPECT_EQ(Rv7zFailure::kTarget, cause);
+  EXPECT_EQ(Rv7zFailure::kNone, CauseOf(out, "lzma_solid.7z", 0)) << "released, it extracts";
+  EXPECT_EQ("", CompareTrees(Fixture("src/tree"), out, false));
 }
 
 TEST(Rv7zResults, FolderWithContentInTheWayOfAFileGivesFour) {
@@ -148,6 +166,7 @@ TEST(Rv7zResults, FolderWithContentInTheWayOfAFileGivesFour) {
   ASSERT_TRUE(rvtest::WriteFileBytes(out + L"\\readme.txt\\keep.txt", "keep"));
   EXPECT_EQ(4, Extract7(out, "lzma_solid.7z", nullptr));
   EXPECT_EQ("keep", rvtest::ReadFileBytes(out + L"\\readme.txt\\keep.txt"));
+  EXPECT_EQ(Rv7zFailure::kTarget, CauseOf(out, "lzma_solid.7z", 4));
 }
 
 TEST(Rv7zResults, OutputFolderThatCannotBeCreatedGivesFour) {
@@ -156,6 +175,7 @@ TEST(Rv7zResults, OutputFolderThatCannotBeCreatedGivesFour) {
   RecordingCallback cb;
   EXPECT_EQ(4, Extract7(base + L"\\file\\out", "lzma_solid.7z", &cb));
   EXPECT_TRUE(cb.calls.empty());
+  EXPECT_EQ(Rv7zFailure::kTarget, CauseOf(base + L"\\file\\out", "lzma_solid.7z", 4));
 }
 
 }  // namespace

@@ -430,6 +430,101 @@ TEST_F(Install, AnArchiveBrokenInsideIsDeletedAndFetchedAgain) {
   EXPECT_EQ(0, Count(EventIds(), "DL_Ready2Play"));
 }
 
+// 5a: a temporary copy of another version's part list, left by a run killed while it fetched
+// the list: the new run fetches the list whole instead of resuming it (a spliced list would
+// fail the archive's check on every attempt).
+TEST_F(Install, AnotherListsTemporaryCopyIsNotResumed) {
+  std::string served = rvtest::ReadFileBytes(ServedPath(Package().version + "/checkdownloadlist.dat"));
+  ASSERT_GT(served.size(), 100u);
+  // The same first 100 bytes but for the archive's hash: "lumora.7z[info][size][hash][folder]".
+  std::string other = served.substr(0, 100);
+  size_t hash = std::string::npos;
+  for (int i = 0; i < 3; ++i) hash = other.find('[', hash + 1);
+  ASSERT_NE(std::string::npos, hash);
+  ASSERT_EQ(']', other.at(hash + 9)) << other;
+  for (size_t i = hash + 1; i <= hash + 8; ++i) other[i] = other[i] == '0' ? '1' : '0';
+  ASSERT_NE(served.substr(0, 100), other);
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW((folder + L"\\tmp_download").c_str(), nullptr));
+  ASSERT_TRUE(rvtest::WriteFileBytes(folder + L"\\tmp_download\\checkdownloadlist.dat.kv!", other));
+  Installer in;
+  START_INSTALL(in);
+  ExpectInstalled(in);
+  EXPECT_EQ(0u, ErrorTypes().size()) << testing::PrintToString(ErrorTypes());
+  std::vector<Fetch> list = FetchesOf(mark, "/checkdownloadlist.dat");
+  ASSERT_EQ(1u, list.size());
+  EXPECT_EQ("", list[0].range) << "the other list's copy was resumed";
+  EXPECT_EQ(200, list[0].status);
+  EXPECT_EQ(static_cast<long long>(served.size()), list[0].bytes);
+  EXPECT_EQ(1u, FetchesOf(mark, "/" + Package().archiveUrl).size());
+}
+
+// 5b: a file of the package held open without sharing by another program (the game of an
+// earlier install, a scanner): the extraction fails by no fault of the archive, which passed
+// its check and stays. The attempt pauses with "41" and fetches nothing more; once the file is
+// released, Continue extracts the kept archive without fetching it.
+TEST_F(Install, ATargetHeldOpenKeepsTheArchiveAndContinueExtractsIt) {
+  const std::wstring held = folder + L"\\autoUpdate.exe";
+  ASSERT_TRUE(std::any_of(Package().installed.begin(), Package().installed.end(),
+                          [](const PackageFile& f) { return f.rel == L"autoUpdate.exe"; }));
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  ASSERT_TRUE(rvtest::WriteFileBytes(held, "an earlier install's copy, in use"));
+  HANDLE h = CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  struct Release {
+    HANDLE& h;
+    ~Release() { if (h != INVALID_HANDLE_VALUE) CloseHandle(h); }
+  } release{h};
+  Installer in;
+  START_INSTALL(in);
+  EXPECT_EQ((std::vector<std::string>{"41"}), WaitErrorTypes(1, 120000));
+  ASSERT_TRUE(in.WaitPaused(20000));
+  Sleep(3000);  // no restart follows
+  EXPECT_TRUE(in.Visible(IDC_CONTINUE));
+  EXPECT_TRUE(in.Enabled(IDC_CONTINUE));
+  EXPECT_FALSE(in.Visible(IDC_PAUSE));
+  EXPECT_EQ((std::vector<std::string>{"41"}), ErrorTypes());
+  EXPECT_EQ(1u, FetchesOf(mark, "/" + Package().archiveUrl).size()) << "the archive was fetched again";
+  EXPECT_EQ(Package().archiveSize, static_cast<long long>(rvtest::ReadFileBytes(folder + L"\\tmp_download\\lumora.7z").size()))
+      << "the checked archive is gone";
+  EXPECT_EQ("41", [&] {
+    std::wstring t = in.Status(folder, L"Error", L"ErrorType");
+    return std::string(t.begin(), t.end());
+  }()) << "the status file's Error section";
+  EXPECT_EQ(0, Count(EventIds(), "DL_Ready2Play"));
+
+  CloseHandle(h);
+  h = INVALID_HANDLE_VALUE;
+  size_t again = LogMark();
+  ASSERT_TRUE(in.Click(IDC_CONTINUE));
+  ExpectInstalled(in);
+  EXPECT_EQ(0, BodyBytes(FetchesOf(again, "/" + Package().archiveUrl))) << "the archive was fetched again";
+  EXPECT_EQ((std::vector<std::string>{"41"}), ErrorTypes());
+}
+
+// 5c: a fresh machine, where not even the maker's folder exists: the install folder two levels
+// below a missing one. The folders are made at the click, so the status file holds the Install
+// section at once and every report reads its own values (the defaults would say "0" as speed).
+TEST_F(Install, AnInstallFolderBelowMissingFoldersHasItsStatusFileFromTheStart) {
+  folder = folder.substr(0, folder.rfind(L'\\')) + L"\\Corvane\\Games\\Lumora 游戏";
+  ASSERT_FALSE(FileThere(folder.substr(0, folder.find(L"\\Games\\"))));
+  Installer in;
+  START_INSTALL(in);
+  EXPECT_TRUE(FileThere(folder + L"\\tmp_download\\downinfo.ini")) << "no status file after the click";
+  EXPECT_FALSE(in.Status(folder, L"Install", L"Time").empty()) << "the Install section was not written";
+  ExpectInstalled(in);
+  EXPECT_EQ(0u, ErrorTypes().size()) << testing::PrintToString(ErrorTypes());
+  std::vector<std::string> ids = EventIds();
+  EXPECT_EQ(1, Count(ids, "DL_Install")) << testing::PrintToString(ids);
+  for (const auto& e : apptest::Events()) {
+    Json::Value body = apptest::BodyOf(e);
+    const Json::Value& v = body["EventValue"];
+    if (!v.isMember("averagespeed")) continue;  // the timing reports carry the time alone
+    EXPECT_TRUE(std::regex_match(v["averagespeed"].asString(), std::regex("[0-9]+KB/S")))
+        << body["EventID"].asString() << " carries the default speed " << v["averagespeed"].asString();
+  }
+}
+
 // 6: a part that fails its check after the transfer. Two parts are served spoiled (same size,
 // other bytes): the first of them in list order is of the kind under test, a later one of the
 // other kind. Each attempt reports the first one only, deletes it alone and restarts from the
