@@ -152,6 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"console", "https://127.0.0.1:PORT/CON"},
                       BadLine{"nul", "https://127.0.0.1:PORT/nul.txt"},
                       BadLine{"port", "https://127.0.0.1:PORT/com1.bin"},
+                      BadLine{"portzero", "https://127.0.0.1:PORT/COM0.bin"},
+                      BadLine{"samename", "https://127.0.0.1:PORT/FIRST-SAMENAME"},
                       BadLine{"printer", "https://127.0.0.1:PORT/LPT9"}),
     [](const auto& info) { return std::string(info.param.name); });
 
