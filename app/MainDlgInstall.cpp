@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "app/AttemptPaths.h"
 #include "app/Config.h"
 #include "app/MainDlg.h"
 #include "app/PathText.h"
@@ -82,6 +83,7 @@ void RavelinDownloaderDlg::OnInstall() {
     OnBrowse2();
     return;
   }
+  if (!InstallFolderFits(m_strInstallDir.str(), m_vecParts)) return OnBrowse2();  // the engine could not name its files
   WriteRegInstallPath(dir.c_str());
   CreateDirectoryW(dir.c_str(), nullptr);
   CreateDirectoryW(tmp.c_str(), nullptr);
