@@ -83,7 +83,7 @@ void RavelinDownloaderDlg::OnInstall() {
     OnBrowse2();
     return;
   }
-  if (!InstallFolderFits(m_strInstallDir.str(), m_vecParts)) return OnBrowse2();  // the engine could not name its files
+  if (!InstallFolderFits(m_strInstallDir.str(), m_vecParts)) return OnBrowse2();  // too long for the engine
   WriteRegInstallPath(dir.c_str());
   CreateDirectoryW(dir.c_str(), nullptr);
   CreateDirectoryW(tmp.c_str(), nullptr);
