@@ -1,9 +1,9 @@
 // DlgAgreeInfo: created hidden once, shown by the agreement command, hidden by its own button.
 #include "app/AgreeDlg.h"
+#include "app/App.h"
 #include "framework/MemDC.h"
 
 #include "helpers/OsName.h"
-#include "helpers/TempAssetFolder.h"
 #include "resource.h"
 #include "uikit/DialogKeyFilter.h"
 
@@ -37,13 +37,14 @@ RECT DlgAgreeInfo::PageRect(const CString& osName) {
 int DlgAgreeInfo::InitPage() {
   if (m_bInitDone) return 1;
   m_btnHide.MoveWindow(275, 355, 173, 75, TRUE);
-  CString page = CString(GetTempAssetFolder()) + L"agreement.html";
   RECT rect = PageRect(CString(GetOSName()));
   if (!m_htmlAgreement.m_hWnd &&
       m_htmlAgreement.Create(nullptr, L"HTML1", WS_CHILD | WS_VISIBLE, rect, this, 0)) {
     m_htmlAgreement.SetSilent(TRUE);
     m_htmlAgreement.ShowWindow(SW_SHOW);
-    m_htmlAgreement.Navigate2(page);
+    // Only the page this run wrote: without one the view stays empty.
+    m_strPage = AgreementPagePath().c_str();
+    if (!m_strPage.IsEmpty()) m_htmlAgreement.Navigate2(m_strPage);
   }
   // The button's background is the dialog's own picture, at the button's place.
   m_btnHide.SetImages(IDB_AGREE_CLOSE, 6058, 6056, IDB_POP, TRUE, 0, 0, FALSE);

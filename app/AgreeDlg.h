@@ -24,6 +24,7 @@ public:
 
   CTButton m_btnHide;
   CHtmlCtrl m_htmlAgreement;
+  CString m_strPage;  // the page the view navigated to: this run's copy, or empty
   BOOL m_bPageCreated = FALSE;
   BOOL m_bInitDone = FALSE;
 

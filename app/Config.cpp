@@ -2,6 +2,7 @@
 #include "app/Config.h"
 
 #include <cstdio>
+#include <cwchar>
 
 #include "app/MainDlg.h"
 #include "helpers/Resources.h"
@@ -21,11 +22,15 @@ unsigned long long GigabytesOf(ULARGE_INTEGER bytes) {
 // required) or does not fit: a cut value would point the program somewhere else.
 bool ReadKey(const wchar_t* file, const wchar_t* section, const wchar_t* key, const wchar_t* def,
              wchar_t (&value)[1024], bool required) {
-  DWORD n = GetPrivateProfileStringW(section, key, def, value, 1024, file);
-  if (n >= 1023) {
+  // Read into a buffer one character larger: a value of 1023 characters fills the member with
+  // its NUL, while the profile call reports any longer one cut to exactly the buffer's size - 1.
+  wchar_t read[1025] = L"";
+  DWORD n = GetPrivateProfileStringW(section, key, def, read, 1025, file);
+  if (n > 1023) {
     value[0] = L'\0';
     return false;
   }
+  wmemcpy(value, read, n + 1);
   return !required || n > 0;
 }
 

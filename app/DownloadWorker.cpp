@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "app/AttemptPaths.h"
 #include "app/CheckThreads.h"
 #include "app/MainDlg.h"
 #include "app/PartList.h"
@@ -91,6 +92,11 @@ bool RavelinDownloaderDlg::FetchVersionAndPartList(const DownloadThreadParam& p)
       ReportError(L"25");
       return false;
     }
+  }
+  // A part file this folder cannot name would fail every transfer: no usable list here.
+  if (!PartFilesFit(m_vecParts, p.szInstallDir)) {
+    ReportError(L"25");
+    return false;
   }
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "app/AttemptPaths.h"
 #include "app/Config.h"
 #include "app/MainDlg.h"
 #include "app/PathText.h"
@@ -96,6 +97,7 @@ void RavelinDownloaderDlg::OnInstall() {
     OnBrowse2();
     return;
   }
+  if (!InstallFolderFits(m_strInstallDir.str(), m_vecParts)) return OnBrowse2();  // too long for the engine
   WriteRegInstallPath(dir.c_str());
   MakeTmpFolder(tmp);
   wcscpy(g_szStatusFile, status.c_str());

@@ -16,12 +16,13 @@ enum class PartListStatus {
   kOk,           // every entry line that is well formed gave a record (maybe none)
   kUnreadable,   // no folder given, or the file could not be opened: nothing read
   kTooManyParts, // more than kMaxPartFiles part files: refused, nothing appended
-  kUnsafeName,   // a name would leave the install folder or name a device: refused
+  kUnsafeName,   // a fetched name is no plain file name of one folder (IsPlainWindowsName): refused
 };
 
 // Parses the text of a part list and appends one record per entry line to *out, in file order;
 // on a refusal nothing is appended. Entry lines that are too long, or hold a field longer than
-// 255 bytes, give no record.
+// 255 bytes, give no record. A fetched name (the archive's, a part's) listed again, in any folder
+// or letter case, gives no second record: the first one wins, as in the look-ups.
 PartListStatus ParsePartListText(const std::string& bytes, PartRecords* out);
 
 // Reads "checkdownloadlist.dat" in tmpDir (created empty when missing, held exclusively while

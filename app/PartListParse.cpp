@@ -4,10 +4,13 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "app/PartNames.h"
 #include "helpers/StringConv.h"
+#include "helpers/WindowsName.h"
 
 const wchar_t kPartListName[] = L"checkdownloadlist.dat";
 
@@ -130,15 +133,26 @@ PartListStatus ParsePartListText(const std::string& bytes, PartRecords* out) {
     if (ParseEntry(line, bracket, prefix, &record)) found.push_back(record);
   }
 
+  // Fetched names become files of one folder, under the rule the download engine applies to
+  // them; the others are never used as names. A fetched name listed again (in any folder, in
+  // any case: the same file to Windows) keeps its first record, as the look-ups do.
+  PartRecords kept;
+  std::vector<const std::string*> fetched;
   int parts = 0;
   for (const PartRecord& record : found) {
-    // Fetched names become files in the install folder; the others are never used as names.
-    if (ClassifyPartName(record.strName) != PartClass::kOther && !IsSafePartName(record.strName))
-      return PartListStatus::kUnsafeName;
-    if (ClassifyPartName(record.strName) == PartClass::kPart) ++parts;
+    PartClass kind = ClassifyPartName(record.strName);
+    if (kind != PartClass::kOther) {
+      if (!IsPlainWindowsName(record.strName)) return PartListStatus::kUnsafeName;
+      bool again = std::any_of(fetched.begin(), fetched.end(),
+                               [&](const std::string* name) { return IsSameWindowsName(*name, record.strName); });
+      if (again) continue;
+      fetched.push_back(&record.strName);
+    }
+    if (kind == PartClass::kPart) ++parts;
+    kept.push_back(record);
   }
   if (parts > kMaxPartFiles) return PartListStatus::kTooManyParts;
-  out->insert(out->end(), found.begin(), found.end());
+  out->insert(out->end(), kept.begin(), kept.end());
   return PartListStatus::kOk;
 }
 

@@ -1,4 +1,4 @@
-// The name classes of the part list and the test that a listed name is a safe local file name.
+// The name classes of the part list.
 #pragma once
 
 #include <string>
@@ -13,7 +13,3 @@ extern const char kArchiveName[];  // "lumora.7z"
 PartClass ClassifyPartName(const std::string& name);
 // Part files whose names begin with "c3" have error types of their own.
 bool IsC3PartName(const std::string& name);
-// True when the name (ANSI code page) can become a file directly in the install folder: no path
-// separator, colon, "..", character Windows refuses in a name, or device name (CON, NUL.txt...).
-// The empty name is accepted: it is never used as a file.
-bool IsSafePartName(const std::string& name);

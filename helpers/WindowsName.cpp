@@ -1,6 +1,9 @@
 // Device names and the names Windows would refuse or store under another name.
 #include "helpers/WindowsName.h"
 
+#include <winsock2.h>
+#include <windows.h>
+
 #include <cwctype>
 
 #include "helpers/StringConv.h"
@@ -12,8 +15,9 @@ bool IsWindowsDeviceName(const std::wstring& name) {
   static const wchar_t* const kDevices[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
   for (const wchar_t* device : kDevices)
     if (base == device) return true;
-  return base.size() == 4 && (base.compare(0, 3, L"COM") == 0 || base.compare(0, 3, L"LPT") == 0) &&
-         base[3] >= L'1' && base[3] <= L'9';
+  if (base.size() != 4 || (base.compare(0, 3, L"COM") != 0 && base.compare(0, 3, L"LPT") != 0)) return false;
+  wchar_t digit = base[3];
+  return (digit >= L'0' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' || digit == L'\u00B3';
 }
 
 bool IsPlainWindowsName(const std::wstring& name) {
@@ -24,3 +28,9 @@ bool IsPlainWindowsName(const std::wstring& name) {
 }
 
 bool IsPlainWindowsName(const std::string& name) { return IsPlainWindowsName(StringToWString(name)); }
+
+bool IsSameWindowsName(const std::string& a, const std::string& b) {
+  std::wstring wa = StringToWString(a), wb = StringToWString(b);
+  return CompareStringOrdinal(wa.c_str(), static_cast<int>(wa.size()), wb.c_str(), static_cast<int>(wb.size()),
+                              TRUE) == CSTR_EQUAL;
+}

@@ -127,7 +127,7 @@ bool CDownNN::AddLine(const char* text, size_t length, const char* folder) {
   bool fits = strlen(folder) + name.size() + strlen(kTempSuffix) <= kMaxPath;
   bool unique = true;
   for (const DownFileEntry& other : m_vecEntries) {
-    if (lstrcmpiA(other.szName, name.c_str()) == 0) unique = false;
+    if (IsSameWindowsName(other.szName, name)) unique = false;
   }
   if (!fits || !unique || !IsPlainWindowsName(name)) {
     WriteLog("input szUrl error\n");

@@ -102,10 +102,14 @@ TEST_F(ConfigTest, AValueTooLongForItsBufferIsRefusedNotCut) {
     EXPECT_FALSE(dlg.LoadConfigText(folder.c_str(), With(key, line).c_str())) << key;
     DeleteFileW(copy.c_str());
   }
-  RavelinDownloaderDlg dlg(nullptr);
-  std::string fits = "installpath=" + std::string(1022, 'a') + "\r\n";
-  EXPECT_TRUE(dlg.LoadConfigText(folder.c_str(), With("installpath", fits).c_str()));
-  EXPECT_EQ(1022u, wcslen(dlg.m_szInstallPath));
+  // The member holds 1023 characters and the NUL: that value fits whole, one more does not.
+  for (size_t length : {1022u, 1023u, 1024u}) {
+    RavelinDownloaderDlg dlg(nullptr);
+    std::string line = "installpath=" + std::string(length, 'a') + "\r\n";
+    EXPECT_EQ(length <= 1023, dlg.LoadConfigText(folder.c_str(), With("installpath", line).c_str())) << length;
+    EXPECT_EQ(length <= 1023 ? length : 0u, wcslen(dlg.m_szInstallPath)) << length;
+    DeleteFileW(copy.c_str());
+  }
 }
 
 TEST(DefaultFolder, BestFixedDriveByWholeFreeGigabytes) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "app/PartList.h"
 #include "app/StatusFile.h"
 #include "down/DownProgress.h"
 #include "product_driver.h"
@@ -237,6 +238,31 @@ TEST_F(FlowTest, ThePausedLookGivesInstallBackUnlessTheWorkIsDone) {
     EXPECT_FALSE(Visible(dlg.m_gifSpinner) || Visible(dlg.m_lblVerify));
     EXPECT_EQ(RavelinDownloaderDlg::kPhaseRunning, dlg.m_nPhase) << "the phase stays";
     dlg.m_bArchiveBusy = false;
+  });
+}
+
+// A listed part file whose path the engine cannot hold in the install folder would fail every
+// transfer and restart the attempt until "网络错误": the attempt ends at its pre-check instead,
+// with one "25" (no usable list for this folder), and offers Install again.
+TEST_F(FlowTest, APartTheFolderCannotNameEndsTheAttemptOnceWithoutRestarts) {
+  Run([&](RavelinDownloaderDlg& dlg) {
+    Prepare(dlg, "part_path");
+    // "<dir>\<name>.kv!" one character over the engine's 259.
+    std::string name = "data" + std::string(259 - (dir.size() + 1) - 4 - 4 + 1, 'n');
+    PartRecords parts;
+    ASSERT_EQ(PartListStatus::kOk, ParsePartListText("lumora.7z[][1][1][1]\n" + name + "[][1][1][1]\n", &parts));
+    dlg.m_vecParts = parts;  // the version and the list are known: the pre-check fetches nothing
+    dlg.SetVersion(L"1.0");
+    dlg.StartDownload(true, false);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return Visible(dlg.m_btnInstall); }, 30000));
+    ASSERT_TRUE(WaitEvents(1));
+    uitest::PumpFor(1000);  // a restart would report again within this time
+    std::vector<std::string> errors;
+    for (const Json::Value& e : Events())
+      if (BodyOf(e)["EventID"].asString() == "DL_Error") errors.push_back(BodyOf(e)["EventValue"]["errortype"].asString());
+    EXPECT_EQ(std::vector<std::string>{"25"}, errors);
+    EXPECT_EQ(0, dlg.m_nRetryCount);
+    EXPECT_FALSE(Visible(dlg.m_btnPause) || Visible(dlg.m_gifSpinner));
   });
 }
 

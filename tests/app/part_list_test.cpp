@@ -123,29 +123,62 @@ TEST(PartList, MoreThan198PartFilesAreRefusedAsAWhole) {
   EXPECT_EQ(1u, out.size());
 }
 
-class PartListUnsafeName : public ::testing::TestWithParam<const char*> {};
-
-// A name that is fetched becomes a file in the install folder: an unsafe one makes the whole list
-// unusable. Other names are never files (the tree's own entries): they are listed as they are.
-TEST_P(PartListUnsafeName, MakesTheWholeListUnusableWhenFetched) {
-  std::string name = GetParam();
-  std::string text = "data0.pak[][1][1][1]\n" + name + "[][1][1][1]\ndata2.pak[][1][1][1]\n";
-  if (ClassifyPartName(name) == PartClass::kOther)
-    EXPECT_EQ(3u, Parse(text, PartListStatus::kOk).size()) << name;
-  else
-    EXPECT_TRUE(Parse(text, PartListStatus::kUnsafeName).empty()) << name;
-  EXPECT_FALSE(IsSafePartName(name));
+// A name that is fetched becomes a file in the install folder under the download engine's rule:
+// one Windows cannot store as a plain file of that folder makes the whole list unusable. Other
+// names are never files (the tree's own entries): they are listed as they are.
+TEST(PartList, FetchedNamesFollowTheEnginesRule) {
+  const struct {
+    const char* name;
+    bool usable;
+  } cases[] = {
+      // Climbing out, other folders, drives and streams.
+      {"..\\..\\Windows\\system32\\evil.dll", false}, {"data\\..\\..\\evil.dll", false}, {"c3..\\x", false},
+      {"data/../../x.pak", false}, {"data\\x.pak", false}, {"c3:stream", false}, {"C:\\x", false},
+      {"..", false}, {".", false},
+      // What Windows cannot store, or would store under another name.
+      {"data*.pak", false}, {"data?.pak", false}, {"data|x", false}, {"data<x>", false}, {"data\"x", false},
+      {"data\x01x", false}, {"data.pak.", false}, {"c3.", false}, {"CON", false}, {"nul.txt", false},
+      {"com1", false}, {"LPT9.pak", false}, {"con .txt", false}, {"CONOUT$", false},
+      // Dots inside a name climb nowhere: the engine fetches such a file, so the list takes it.
+      {"data..pak", true}, {"c3..x", true}, {"data...", false},
+      // Ordinary names.
+      {"lumora.7z", true}, {"data0001.pak", true}, {"c3ui.pak", true}, {"data a.dat", true},
+      {"console.txt", true}, {"com10", true}};
+  for (const auto& c : cases) {
+    std::string name = c.name;
+    std::string text = "data0.pak[][1][1][1]\n" + name + "[][1][1][1]\ndata2.pak[][1][1][1]\n";
+    bool fetched = ClassifyPartName(name) != PartClass::kOther;
+    bool usable = c.usable || !fetched;
+    PartRecords parts = Parse(text, usable ? PartListStatus::kOk : PartListStatus::kUnsafeName);
+    EXPECT_EQ(usable ? 3u : 0u, parts.size()) << name;
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, PartListUnsafeName,
-    ::testing::Values("..\\..\\Windows\\system32\\evil.dll", "data\\..\\..\\evil.dll", "c3..\\x", "data/../../x.pak", "data\\x.pak", "c3:stream",
-                      "C:\\x", "..", ".", "data..pak", "data*.pak", "data?.pak", "data|x", "data<x>",
-                      "data\"x", "data\x01x", "CON", "nul.txt", "com1", "LPT9.pak", "con .txt", "CONOUT$"));
-
-TEST(PartList, OrdinaryNamesAreSafe) {
-  for (const char* name : {"", "lumora.7z", "data0001.pak", "c3ui.pak", "console.txt", "com10", "a b.dat"})
-    EXPECT_TRUE(IsSafePartName(name)) << name;
+// One file of the folder per fetched name: a name listed again (in another folder, in other
+// letters) keeps its first record, the one the look-ups give; the engine would refuse the second.
+TEST(PartList, AFetchedNameListedAgainKeepsItsFirstRecord) {
+  PartRecords parts = Parse(
+      "data1.pak[a][10][A1][1]\n"
+      "lumora.7z[][100][B1][2]\n"
+      "\\sub\n"
+      " data1.pak[b][20][A2][3]\n"
+      " data1.PAK[c][30][A3][4]\n"
+      " LUMORA.7z[][200][B2][5]\n"
+      " readme.txt[][1][1][1]\n"
+      "readme.txt[][2][2][2]\n"
+      "c3x.pak[][5][C1][6]\n");
+  ASSERT_EQ(6u, parts.size());
+  EXPECT_EQ("data1.pak", parts[0].strName);
+  EXPECT_EQ(10.0, parts[0].dSize);
+  EXPECT_EQ("lumora.7z", parts[1].strName);
+  EXPECT_EQ(100.0, parts[1].dSize);
+  // Names nobody fetches are listed as they are, twice if twice.
+  EXPECT_EQ("LUMORA.7z", parts[2].strName);
+  EXPECT_EQ("readme.txt", parts[3].strName);
+  EXPECT_EQ("readme.txt", parts[4].strName);
+  EXPECT_EQ("c3x.pak", parts[5].strName);
+  EXPECT_EQ(0xA1u, GetExpectedHash(parts, L"data1.pak"));
+  EXPECT_EQ(0u, GetExpectedHash(parts, L"data1.PAK"));
 }
 
 TEST(PartList, ReadsTheFileInTheFolderAndAppends) {

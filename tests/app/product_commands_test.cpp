@@ -177,4 +177,26 @@ TEST_F(ProductBrowse, CancelledKeepsTheFieldAndShowsItsDrivesFreeSpace) {
   EXPECT_EQ(std::wstring(FreeSpaceText(L"C:\\")), TextOf(Item(IDC_FREE_SPACE)));
 }
 
+// Install refuses a folder in which the engine could not name the files of the attempt: the
+// longest, "<folder>\tmp_download\checkdownloadlist.dat.kv!", fits 259 characters only up to a
+// folder of 220. The folder dialog opens instead of a start that would fail with no message.
+TEST_F(ProductBrowse, InstallOpensTheFolderDialogForAFolderTooLongForTheEngine) {
+  if (GetDriveFreeGB(L"C:\\") < 15) GTEST_SKIP() << "C: has less than 15 GB free: Install would refuse it for that";
+  for (size_t length : {221u, 233u}) {
+    std::wstring folder = L"C:\\" + std::wstring(length - 3, L'L');
+    // What a start would make, gone from an earlier run of the test.
+    DeleteFileW((folder + L"\\tmp_download\\downinfo.ini").c_str());
+    RemoveDirectoryW((folder + L"\\tmp_download").c_str());
+    RemoveDirectoryW(folder.c_str());
+    SendMessageW(Item(IDC_INSTALL_PATH), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
+    ASSERT_TRUE(Click(main, IDC_INSTALL));
+    HWND dlg = WaitPopup();
+    ASSERT_TRUE(dlg) << length << ": the folder dialog";
+    EXPECT_TRUE(IsWindowVisible(Item(IDC_INSTALL))) << length << ": no start";
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(folder.c_str())) << length << ": no folder made";
+    ASSERT_TRUE(Click(dlg, IDCANCEL));
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(dlg); }, 10000));
+  }
+}
+
 }  // namespace

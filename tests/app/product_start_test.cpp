@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "app/Config.h"
 #include "gui_driver.h"
 #include "helpers/TempAssetFolder.h"
 #include "product_driver.h"
 #include "resource.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -97,18 +101,51 @@ TEST_F(ProductStart, ASecondInstanceEndsAtOnceWithoutWindowOrReport) {
   EXPECT_EQ(STILL_ACTIVE, first.WaitExit(0));
 }
 
-TEST_F(ProductStart, WritesTheWebAssetsBeforeTheWindowExists) {
-  std::wstring assets = GetTempAssetFolder();
-  const wchar_t* names[] = {L"jquery.min.js", L"jquery.nicescroll.js", L"style.css", L"pop.png",
-                            L"agreement.html"};
-  for (const wchar_t* n : names) DeleteFileW((assets + n).c_str());
+// The folders in the shared asset folder now.
+std::set<std::wstring> AssetSubfolders() {
+  std::set<std::wstring> folders;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((GetTempAssetFolder() + L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return folders;
+  do {
+    std::wstring name = found.cFileName;
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != L"." && name != L"..") folders.insert(name);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return folders;
+}
+
+// The assets go into a folder the run makes for itself: a page another program left read-only
+// in the shared folder is neither replaced nor used, and each start has its own copies.
+TEST_F(ProductStart, WritesTheWebAssetsIntoAFolderOfItsOwnBeforeTheWindowExists) {
+  std::wstring planted = GetTempAssetFolder() + L"agreement.html";
+  SetFileAttributesW(planted.c_str(), FILE_ATTRIBUTE_NORMAL);
+  ASSERT_TRUE(rvtest::WriteFileBytes(planted, "planted"));
+  ASSERT_TRUE(SetFileAttributesW(planted.c_str(), FILE_ATTRIBUTE_READONLY));
+  std::set<std::wstring> before = AssetSubfolders();
+
   Product product;
   ASSERT_TRUE(product.Start());
   // The first window of the process, hidden or not: every asset is there already.
   ASSERT_TRUE(WaitFor([&] { return !WindowsOf(product.Pid()).empty(); }, 30000));
-  for (const wchar_t* n : names)
-    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((assets + n).c_str())) << n;
+  std::vector<std::wstring> made;
+  for (const std::wstring& name : AssetSubfolders())
+    if (!before.count(name)) made.push_back(name);
+  ASSERT_EQ(1u, made.size()) << "one new folder for this run";
+  std::wstring folder = GetTempAssetFolder() + made[0] + L"\\";
+  const struct { WORD id; const wchar_t* type; const wchar_t* name; } assets[] = {
+      {IDR_JQUERY, L"JS", L"jquery.min.js"}, {IDR_NICESCROLL, L"JS", L"jquery.nicescroll.js"},
+      {IDR_STYLE_CSS, L"CSS", L"style.css"}, {IDB_POP, L"PNG", L"pop.png"}, {IDR_AGREEMENT, L"JS", L"agreement.html"}};
+  for (const auto& a : assets) {
+    HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(a.id), a.type);
+    ASSERT_TRUE(found) << a.name;
+    std::string embedded(static_cast<const char*>(LockResource(LoadResource(nullptr, found))), SizeofResource(nullptr, found));
+    EXPECT_EQ(embedded, rvtest::ReadFileBytes(folder + a.name)) << a.name;
+  }
+  EXPECT_EQ("planted", rvtest::ReadFileBytes(planted));
   ASSERT_TRUE(product.WaitMainWindow());
+  SetFileAttributesW(planted.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileW(planted.c_str());
 }
 
 TEST_F(ProductStart, AMissingKeyShowsTheConfigurationErrorAndTheWindowStillOpens) {

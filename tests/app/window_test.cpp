@@ -7,9 +7,11 @@
 #include "app/App.h"
 #include "app/MainDlg.h"
 #include "app/TranslucentDlg.h"
+#include "helpers/TempAssetFolder.h"
 #include "gui_driver.h"
 #include "window_fixture.h"
 #include "resource.h"
+#include "test_paths.h"
 #include "uikit_test_support.h"
 
 // Every way out of the program ends up here: counted instead of ending the test program.
@@ -135,6 +137,55 @@ TEST_F(WindowTest, ABoxOpenedInsideAnotherClosesTheOuterWithIt) {
     });
     EXPECT_EQ(c.second, app.DoMessageBox(L"question", MB_YESNO, 0)) << id;
   }
+}
+
+std::string ResourceBytes(WORD id, const wchar_t* type) {
+  HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(id), type);
+  if (!found) return std::string();
+  const char* data = static_cast<const char*>(LockResource(LoadResource(nullptr, found)));
+  return data ? std::string(data, SizeofResource(nullptr, found)) : std::string();
+}
+
+// Another program of the user may leave a page in the shared asset folder, read-only so that it
+// cannot be replaced: the dialog shows this run's own copy of the embedded page, never that one.
+TEST_F(WindowTest, TheAgreementPageIsThisRunsOwnCopy) {
+  std::wstring planted = GetTempAssetFolder() + L"agreement.html";
+  SetFileAttributesW(planted.c_str(), FILE_ATTRIBUTE_NORMAL);
+  ASSERT_TRUE(rvtest::WriteFileBytes(planted, "<html>planted</html>"));
+  ASSERT_TRUE(SetFileAttributesW(planted.c_str(), FILE_ATTRIBUTE_READONLY));
+
+  std::string embedded = ResourceBytes(IDR_AGREEMENT, L"JS");
+  ASSERT_GT(embedded.size(), 100u);
+  EXPECT_TRUE(WriteWebAssets());
+  std::wstring page = AgreementPagePath();
+  Run([&](RavelinDownloaderDlg& w) {
+    EXPECT_EQ(page, w.m_dlgAgree.m_strPage.str()) << "the view navigates to the page this run wrote";
+    EXPECT_TRUE(w.m_dlgAgree.m_htmlAgreement.m_hWnd);
+  });
+  ASSERT_FALSE(page.empty());
+  EXPECT_NE(planted, page);
+  EXPECT_EQ(embedded, rvtest::ReadFileBytes(page));
+  // The page's scripts, style and picture lie beside it.
+  std::wstring folder = page.substr(0, page.rfind(L'\\') + 1);
+  for (const wchar_t* name : {L"jquery.min.js", L"jquery.nicescroll.js", L"style.css", L"pop.png"})
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((folder + name).c_str())) << name;
+  EXPECT_EQ("<html>planted</html>", rvtest::ReadFileBytes(planted)) << "the planted file is left alone";
+  SetFileAttributesW(planted.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileW(planted.c_str());
+}
+
+// A run that could write no page (its temporary folder is missing) shows none, not an older one.
+TEST_F(WindowTest, NoAgreementPageWhenThisRunWroteNone) {
+  std::wstring assets = GetTempAssetFolder();
+  ASSERT_TRUE(rvtest::WriteFileBytes(assets + L"agreement.html", "<html>older</html>"));
+  wchar_t oldTmp[MAX_PATH] = {};
+  GetEnvironmentVariableW(L"TMP", oldTmp, MAX_PATH);
+  SetEnvironmentVariableW(L"TMP", (assets + L"absent\\missing").c_str());
+  EXPECT_FALSE(WriteWebAssets());
+  SetEnvironmentVariableW(L"TMP", oldTmp[0] ? oldTmp : nullptr);
+  EXPECT_EQ(L"", AgreementPagePath());
+  Run([&](RavelinDownloaderDlg& w) { EXPECT_TRUE(w.m_dlgAgree.m_strPage.IsEmpty()); });
+  DeleteFileW((assets + L"agreement.html").c_str());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // What the many-file HTTPS download refuses and how it recovers: untrusted servers, downgrades,
 // error pages, failed probes, broken transfers, bad list lines.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"console", "https://127.0.0.1:PORT/CON"},
                       BadLine{"nul", "https://127.0.0.1:PORT/nul.txt"},
                       BadLine{"port", "https://127.0.0.1:PORT/com1.bin"},
+                      BadLine{"portzero", "https://127.0.0.1:PORT/COM0.bin"},
+                      BadLine{"samename", "https://127.0.0.1:PORT/FIRST-SAMENAME"},
                       BadLine{"printer", "https://127.0.0.1:PORT/LPT9"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -182,6 +185,21 @@ TEST_F(HttpsTest, DotsInsideANameAreAccepted) {
   std::string bytes = Serve("data..pak", 5000);
   EXPECT_EQ(1, Down(HttpsUrl(MirrorPort(), "data..pak") + "\r\n"));
   EXPECT_TRUE(SameBytes(bytes, Target("data..pak")));
+}
+
+// The limit the installer checks its folders and listed names against: "<folder>\<name>.kv!" of
+// 259 characters is fetched, one more is refused.
+TEST_F(HttpsTest, TemporaryPathOf259CharactersIsTheLongest) {
+  size_t room = 259 - (Folder().size() + 1) - strlen(".kv!");
+  std::string longest = std::string(room, 'n'), over = std::string(room + 1, 'o');
+  std::string bytes = Serve(longest, 2000);
+  Serve(over, 2000);
+  EXPECT_EQ(1, Down(HttpsUrl(MirrorPort(), longest) + "\r\n"));
+  EXPECT_TRUE(SameBytes(bytes, Target(longest)));
+  LogCapture log;
+  EXPECT_EQ(0, Down(HttpsUrl(MirrorPort(), over) + "\r\n"));
+  EXPECT_EQ(1, log.Count("input szUrl error\n"));
+  EXPECT_FALSE(TargetExists(over));
 }
 
 TEST_F(HttpsTest, FolderThatDoesNotFitIsRefused) {

@@ -1,0 +1,35 @@
+// The download engine's path limit applied to an install folder and the files listed for it.
+#include "app/AttemptPaths.h"
+
+#include "app/PartList.h"
+#include "app/PartNames.h"
+#include "app/PathText.h"
+#include "helpers/StringConv.h"
+
+namespace {
+
+const size_t kStatusPathChars = 259;  // g_szStatusFile holds 260 characters with the NUL
+
+}  // namespace
+
+bool EnginePathFits(const std::wstring& folder, const std::wstring& name) {
+  std::wstring path = folder;
+  if (path.empty() || (path.back() != L'\\' && path.back() != L'/')) path += L'\\';
+  return WStringToString(path + name + L".kv!").size() <= kMaxEnginePath;
+}
+
+bool PartFilesFit(const PartRecords& listed, const std::wstring& installDir) {
+  for (const PartRecord& record : listed) {
+    if (ClassifyPartName(record.strName) == PartClass::kPart &&
+        !EnginePathFits(installDir, StringToWString(record.strName)))
+      return false;
+  }
+  return true;
+}
+
+bool InstallFolderFits(const std::wstring& installDir, const PartRecords& listed) {
+  std::wstring tmp = CollapseBackslashes(installDir + L"\\tmp_download");
+  return EnginePathFits(tmp, kPartListName) && EnginePathFits(tmp, StringToWString(kArchiveName)) &&
+         (tmp + L"\\downinfo.ini").size() <= kStatusPathChars &&
+         PartFilesFit(listed, CollapseBackslashes(installDir + L"\\"));
+}
