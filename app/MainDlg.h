@@ -87,9 +87,11 @@ public:
   bool StartReport(int type);
   // An error report that carries its own error type, whatever the section holds when it is read.
   bool StartErrorReport(const CString& errorType);
-  // Starts it and waits until it has ended (the play command). Not from a thread the report
-  // could wait for.
+  // Starts it and waits until it has ended (the play command), pumping the UI thread's
+  // messages meanwhile so that the window paints and answers; the window's commands are ignored
+  // until the wait ends. UI thread only.
   bool StartReportAndWait(int type);
+  bool m_bAwaitingReport = false;  // UI thread: StartReportAndWait is waiting
   // Starts the report and returns an event that is set once it has read its status section
   // (null when no thread started); the caller closes it.
   HANDLE StartReportReading(int type);
