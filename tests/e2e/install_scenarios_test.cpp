@@ -165,6 +165,9 @@ protected:
   // archive is asked for from where the earlier copy ends, and only the rest comes.
   void InstallAgainResuming() {
     ASSERT_EQ(0, Cdn("throttle main"));
+    // nginx writes the earlier run's line once it has seen that connection go.
+    ASSERT_TRUE(WaitFor([&] { return !FetchesOf(mark, "/" + Package().archiveUrl).empty(); }, 30000))
+        << "no line of the earlier run's archive transfer";
     long long received = BodyBytes(FetchesOf(mark, "/" + Package().archiveUrl));
     ASSERT_LT(received, Package().archiveSize) << "the earlier run had the archive whole";
     size_t second = LogMark();
@@ -537,10 +540,10 @@ TEST_F(Install, OnePresentPartWrongIsFetchedAgainAndNoOther) {
 
 // 10: an event service that takes every report and never answers. A report then ends by the
 // socket client's receive time-out. Reports on threads of their own hold nothing up; the timing
-// reports of the checks hold their hashing thread: the archive's the download worker before the
-// extraction, the parts' their verification threads (all at once) in the part-list worker. So
-// the install takes at most two time-outs longer than the same install with an answering
-// service, measured first in the same run. Play awaits its report: it ends the installer one
+// reports of the checks hold their hashing thread: the archive's holds the download worker before
+// the extraction, the parts' hold their verification threads (all at once) in the part-list
+// worker. So the install takes at most two time-outs longer than the same install with an
+// answering service, measured first in the same run. Play awaits its report: it ends the installer one
 // time-out later, the window answering meanwhile and taking no other command.
 TEST_F(Install, AnEventServiceThatNeverAnswersDelaysNeitherTheInstallNorPlay) {
   const DWORD kReceiveTimeoutMs = 10000;  // SendHttpRequest's socket time-out
@@ -576,7 +579,7 @@ TEST_F(Install, AnEventServiceThatNeverAnswersDelaysNeitherTheInstallNorPlay) {
   // Until the installer ends: the window answers within 1 s, and a second Play and Close
   // clicked meanwhile do nothing.
   size_t answers = 0;
-  DWORD slowest = 0, ended = 0;
+  DWORD slowest = 0;
   bool clickedAgain = false;
   // Found by handle: a window that does not answer has no text to tell it by.
   auto popupShown = [&] {
@@ -609,7 +612,7 @@ TEST_F(Install, AnEventServiceThatNeverAnswersDelaysNeitherTheInstallNorPlay) {
     Sleep(200);
   }
   EXPECT_EQ(0u, in.product.WaitExit(10000)) << "the installer did not end";
-  ended = GetTickCount() - played;
+  DWORD ended = GetTickCount() - played;
   std::cout << "Play: the installer ended " << ended << " ms after the click; the window answered " << answers
             << " times meanwhile, the slowest in " << slowest << " ms\n";
   EXPECT_TRUE(clickedAgain) << "the installer ended before the second clicks";
