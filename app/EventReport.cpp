@@ -5,6 +5,7 @@
 
 #include "app/MainDlg.h"
 #include "app/StatusFile.h"
+#include "framework/MessageWait.h"
 
 namespace {
 
@@ -66,7 +67,11 @@ bool RavelinDownloaderDlg::StartErrorReport(const CString& errorType) {
 bool RavelinDownloaderDlg::StartReportAndWait(int type) {
   HANDLE thread = BeginReport(this, type);
   if (!thread) return false;
-  WaitForSingleObject(thread, INFINITE);
+  // The report's own time-outs bound the wait; the window keeps answering through it, and
+  // OnCommand starts nothing meanwhile (a second Play, Close).
+  m_bAwaitingReport = true;
+  AfxWaitWithMessages(thread);
+  m_bAwaitingReport = false;
   CloseHandle(thread);
   return true;
 }

@@ -90,9 +90,11 @@ public:
   bool StartReport(int type);
   // An error report that carries its own error type, whatever the section holds when it is read.
   bool StartErrorReport(const CString& errorType);
-  // Starts it and waits until it has ended (the play command). Not from a thread the report
-  // could wait for.
+  // Starts it and waits until it has ended (the play command), pumping the UI thread's
+  // messages meanwhile so that the window paints and answers; the window's commands are ignored
+  // until the wait ends. UI thread only.
   bool StartReportAndWait(int type);
+  bool m_bAwaitingReport = false;  // UI thread: StartReportAndWait is waiting
   // The body of a thread report from the type's status section (defaults where empty).
   // errorType, when given, is the error report's own (the section may hold a later one by then).
   std::string FillEventValues(int type, const CString& errorType = CString());

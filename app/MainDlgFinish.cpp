@@ -81,7 +81,8 @@ void RavelinDownloaderDlg::FinishInstallOnUi() {
 
 void RavelinDownloaderDlg::OnPlay() {
   WriteStatus(kEventPlay);
-  // Awaited: the report threads post and send nothing to this thread, so they cannot wait for it.
+  // Awaited, the window answering meanwhile: the report threads post and send nothing to this
+  // thread, so they cannot wait for it.
   StartReportAndWait(kEventPlay);
   if (m_nPhase != kPhaseReady) return;
   // A missing updater ends the installer all the same.

@@ -6,6 +6,7 @@
 #include "framework/Edit.h"
 #include "framework/HtmlView.h"
 #include "framework/MemDC.h"
+#include "framework/MessageWait.h"
 #include "framework/Point.h"
 #include "framework/Rect.h"
 #include "framework/Static.h"

@@ -411,27 +411,36 @@ TEST_F(FlowTest, TooLittleSpaceWarnsOncePerAttemptThenOffersInstall) {
 }
 
 TEST_F(FlowTest, TheSpinnerShowsExtractionOverTransfersAndChecksOtherwise) {
+  // Each case starts from a look other than the one the tick must leave, so that a tick that
+  // shows, hides or writes where it should not is seen; "left as is" is checked from both looks.
+  const wchar_t* kOther = L"其他";
   const struct {
+    const char* name;
     bool extract, transfer, hashing;
     int retries;
+    bool shownBefore;
     bool shown;
-    const wchar_t* text;
+    const wchar_t* text;  // the label's text after the tick (the preset kOther when left)
   } cases[] = {
-      {true, true, false, 0, true, L"安装中!"},    {false, true, true, 0, false, nullptr},
-      {false, false, true, 0, true, L"校验文件中..."}, {false, false, true, 6, true, L"校验文件中..."},
+      {"extraction", true, true, false, 0, false, true, L"安装中!"},
+      {"transfer", false, true, true, 0, true, false, nullptr},
+      {"check", false, false, true, 0, false, true, L"校验文件中..."},
+      {"retries 6, hidden", false, false, true, 6, false, false, kOther},
+      {"retries 6, shown", false, false, true, 6, true, true, kOther},
+      {"nothing running", false, false, false, 0, true, true, kOther},
   };
   Run([&](RavelinDownloaderDlg& dlg) {
     for (const auto& c : cases) {
-      dlg.m_gifSpinner.ShowWindow(c.retries > 5 ? SW_SHOW : SW_HIDE);  // more than five restarts: left as is
-      dlg.SetLabelText(dlg.m_lblVerify, L"校验文件中...");
+      dlg.m_gifSpinner.ShowWindow(c.shownBefore ? SW_SHOW : SW_HIDE);
+      dlg.SetLabelText(dlg.m_lblVerify, kOther);
       dlg.m_bExtractBusy = c.extract;
       dlg.m_bArchiveBusy = c.transfer;
       dlg.m_bPartsHashing = c.hashing;
       dlg.m_nRetryCount = c.retries;
       dlg.SendMessage(WM_TIMER, RavelinDownloaderDlg::kSpinnerTimer, 0);
-      EXPECT_EQ(c.shown, Visible(dlg.m_gifSpinner)) << c.extract << c.transfer << c.hashing;
+      EXPECT_EQ(c.shown, Visible(dlg.m_gifSpinner)) << c.name;
       if (c.text) {
-        EXPECT_EQ(c.text, Text(dlg.m_lblVerify));
+        EXPECT_EQ(c.text, Text(dlg.m_lblVerify)) << c.name;
       }
     }
     dlg.m_bExtractBusy = dlg.m_bArchiveBusy = dlg.m_bPartsHashing = false;

@@ -2,7 +2,14 @@
 // minimize, the agree box, the agreement dialog and the folder dialog.
 #include <gtest/gtest.h>
 
+#include <winsock2.h>
+#include <windows.h>
+#include <winioctl.h>
+
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/Config.h"
 #include "gui_driver.h"
@@ -144,37 +151,89 @@ TEST_F(ProductCommands, AgreementDialogAtItsPlaceHiddenOnlyByItsButton) {
   EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(dlg) != FALSE; }, 5000));
 }
 
-// The folder dialog of the browse button: its edit box filled and OK, or cancelled.
+// Defines drive P: of the prefix on a folder of the machine, as winecfg does, through Wine's
+// mount manager (a bare dosdevices link would be missing from the shell's drive list); an empty
+// path removes it. True when the manager took it.
+struct MountmgrUnixDrive {  // the mount manager's request
+  ULONG size, type, fsType;
+  DWORD serial;
+  ULONGLONG unixDev;
+  WCHAR letter;
+  USHORT mountPointOffset, deviceOffset, labelOffset;
+};
+const DWORD kDefineUnixDrive = CTL_CODE(0x6D, 32, METHOD_BUFFERED, FILE_READ_ACCESS | FILE_WRITE_ACCESS);
+
+bool DefineDriveP(const std::string& unixPath) {
+  std::vector<char> request(sizeof(MountmgrUnixDrive) + unixPath.size() + 1, '\0');
+  auto* drive = reinterpret_cast<MountmgrUnixDrive*>(request.data());
+  drive->size = static_cast<ULONG>(request.size());
+  drive->type = DRIVE_FIXED;
+  drive->letter = L'p';
+  drive->mountPointOffset = unixPath.empty() ? 0 : sizeof(MountmgrUnixDrive);
+  memcpy(request.data() + sizeof(MountmgrUnixDrive), unixPath.c_str(), unixPath.size());
+  HANDLE manager = CreateFileW(L"\\\\.\\MountPointManager", GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (manager == INVALID_HANDLE_VALUE) return false;
+  DWORD bytes = 0;
+  BOOL ok = DeviceIoControl(manager, kDefineUnixDrive, request.data(), drive->size, nullptr, 0, &bytes, nullptr);
+  CloseHandle(manager);
+  return ok != FALSE;
+}
+
+// The folder dialog of the browse button: its edit box filled and OK, or cancelled. The field
+// names drive P:, which the test maps to a folder of a tmpfs: the label then shows a figure other
+// than C:'s, which it shows from the start.
 class ProductBrowse : public ProductCommands {
 protected:
+  void SetUp() override {
+    shm = "/dev/shm/rv-browse-" + std::to_string(GetCurrentProcessId());
+    ASSERT_EQ(0, uitest::RunNative("mkdir -p '" + shm + "/Games'"));
+    ASSERT_TRUE(DefineDriveP(shm));
+    ProductCommands::SetUp();
+    if (HasFatalFailure()) return;
+    std::wstring onP = PFreeSpace();
+    ASSERT_NE(std::wstring(FreeSpaceText(L"C:\\")), onP) << "P: must not have C:'s free space";
+    ASSERT_NE(TextOf(Item(IDC_FREE_SPACE)), onP) << "the label must not show P:'s figure before the browse";
+  }
+  void TearDown() override {
+    DefineDriveP("");
+    uitest::RunNative("rm -rf '" + shm + "'");
+  }
+
+  static std::wstring PFreeSpace() { return std::wstring(FreeSpaceText(L"P:\\")); }
   HWND OpenBrowse(const std::wstring& fieldText) {
     SendMessageW(Item(IDC_INSTALL_PATH), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(fieldText.c_str()));
     if (!Click(main, IDC_BROWSE2)) return nullptr;
     return WaitPopup();
   }
+  // The label shows the free space of P: (read again: the figure is whole gigabytes).
+  void ExpectPFreeSpace() {
+    EXPECT_TRUE(WaitFor([&] { return TextOf(Item(IDC_FREE_SPACE)) == PFreeSpace(); }, 5000))
+        << testing::PrintToString(TextOf(Item(IDC_FREE_SPACE))) << " instead of " << testing::PrintToString(PFreeSpace());
+  }
+
+  std::string shm;
 };
 
 // The dialog opens at the field's folder (the callback selects it), and OK takes the selection.
 // (Wine's dialog has the edit box but takes the tree's selection on OK, not the box's text.)
 TEST_F(ProductBrowse, AChosenFolderFillsTheFieldWithATrailingBackslash) {
-  CreateDirectoryW(L"C:\\Games", nullptr);
-  HWND dlg = OpenBrowse(L"C:\\Games");
+  HWND dlg = OpenBrowse(L"P:\\Games");
   ASSERT_TRUE(dlg);
   EXPECT_TRUE(FindWindowExW(dlg, nullptr, L"Edit", nullptr)) << "the dialog's edit box";
   ASSERT_TRUE(Click(dlg, IDOK));
-  EXPECT_TRUE(WaitFor([&] { return TextOf(Item(IDC_INSTALL_PATH)) == L"C:\\Games\\"; }, 10000))
-      << TextOf(Item(IDC_INSTALL_PATH)).size();
-  EXPECT_EQ(std::wstring(FreeSpaceText(L"C:\\")), TextOf(Item(IDC_FREE_SPACE)));
+  EXPECT_TRUE(WaitFor([&] { return TextOf(Item(IDC_INSTALL_PATH)) == L"P:\\Games\\"; }, 10000))
+      << testing::PrintToString(TextOf(Item(IDC_INSTALL_PATH)));
+  ExpectPFreeSpace();
 }
 
 TEST_F(ProductBrowse, CancelledKeepsTheFieldAndShowsItsDrivesFreeSpace) {
-  HWND dlg = OpenBrowse(L"C:\\Program Files\\x");
+  HWND dlg = OpenBrowse(L"P:\\Program Files\\x");
   ASSERT_TRUE(dlg);
   ASSERT_TRUE(Click(dlg, IDCANCEL));
   EXPECT_TRUE(WaitFor([&] { return !IsWindow(dlg); }, 10000));
-  Sleep(300);
-  EXPECT_EQ(L"C:\\Program Files\\x", TextOf(Item(IDC_INSTALL_PATH)));
-  EXPECT_EQ(std::wstring(FreeSpaceText(L"C:\\")), TextOf(Item(IDC_FREE_SPACE)));
+  ExpectPFreeSpace();
+  EXPECT_EQ(L"P:\\Program Files\\x", TextOf(Item(IDC_INSTALL_PATH)));
 }
 
 // Install refuses a folder in which the engine could not name the files of the attempt: the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include "app/MainDlg.h"
 #include "app/TranslucentDlg.h"
@@ -27,14 +28,27 @@ protected:
     ASSERT_TRUE(uitest::MouseTo(2, 2));
     g_endCalls = 0;
   }
-  // Runs the frame with the main window; body runs once both are shown and painted.
+  // Runs the frame with the main window; body runs once both are shown and painted. The frame's
+  // loop must end as the body ends it, and the body must have run: a frame that cannot run
+  // (DoModal failing at once) fails every test instead of passing them unseen.
   void Run(const std::function<void(RavelinDownloaderDlg&)>& body) {
     TestFrame frame;
-    uitest::RunModal(frame, [&] {
+    bool ran = false;
+    // A loop that failed at once leaves the body queued: run later, it must touch nothing here.
+    auto live = std::make_shared<bool>(true);
+    INT_PTR result = uitest::RunModal(frame, [&, live] {
+      if (!*live) return;
+      struct EndFrame {  // also when a failed assertion leaves the body early
+        TestFrame& f;
+        ~EndFrame() { f.EndDialog(IDOK); }
+      } end{frame};
       ASSERT_TRUE(uitest::PumpUntil([&] { return frame.Main() && frame.Main()->IsWindowVisible(); }, 30000));
       uitest::PumpFor(300);
+      ran = true;
       body(*frame.Main());
-      frame.EndDialog(IDOK);
     });
+    *live = false;
+    EXPECT_EQ(IDOK, result) << "the frame's modal loop ended otherwise (-1: DoModal failed, -99: it hung)";
+    EXPECT_TRUE(ran) << "the test's body never ran";
   }
 };

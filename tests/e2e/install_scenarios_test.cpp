@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iostream>
 #include <regex>
 #include <set>
 
@@ -68,43 +69,17 @@ protected:
   void TearDown() override {
     apptest::SetEventMode("normal");
     Cdn("restore");
-    // Every other check held: the scenario waits for the product faults it met to be mended.
-    if (!knownFaults.empty() && !HasFailure()) {
-      std::string all;
-      for (const std::string& f : knownFaults) all += "\n  " + f;
-      GTEST_SKIP() << "known product fault(s) of the installation workflow:" << all;
-    }
   }
 
-  // A check that fails by a product fault already reported: the scenario's other checks still
-  // count, and the test is skipped with the fault named until it is mended.
-  void KnownFault(bool ok, const std::string& fault) {
-    if (!ok) knownFaults.push_back(fault);
-  }
-
-  // The DL_Error reports' errortypes. Two errors reported one right after the other both carry
-  // the later code when the first report reads the status file after the second write: that
-  // known fault shows as codes of the burst repeated, never as codes from elsewhere.
+  // The DL_Error reports' errortypes, each error its own code (those reported together arrive
+  // in either order).
   void ExpectErrorTypes(const std::vector<std::string>& expected) {
-    std::vector<std::string> got = ErrorTypes(), want = expected;
+    std::vector<std::string> want = expected;
     std::sort(want.begin(), want.end());
-    if (got == want) return;
-    bool repeated = got.size() == want.size() &&
-                    std::all_of(got.begin(), got.end(), [&](const std::string& t) {
-                      return std::find(want.begin(), want.end(), t) != want.end();
-                    });
-    if (!repeated) {
-      ADD_FAILURE() << "errortypes: expected " << testing::PrintToString(want) << ", got " << testing::PrintToString(got);
-      return;
-    }
-    KnownFault(false, "a DL_Error report followed at once by another carries the later ErrorType (ReportError "
-                      "writes the Error section, its report thread reads it back later): expected " +
-                          testing::PrintToString(want) + ", got " + testing::PrintToString(got));
+    EXPECT_EQ(want, ErrorTypes()) << "errortypes, sorted";
   }
 
-  // Starts the product, types the folder and clicks Install, as a person would. A build
-  // without the installation workflow leaves the set-up view as it was and reports nothing:
-  // the scenario is skipped then, saying so.
+  // Starts the product, types the folder and clicks Install, as a person would.
   void StartInstall(Installer& in, const char* setupShot = nullptr) {
     ASSERT_TRUE(in.Start()) << "the product did not show its window";
     ASSERT_TRUE(apptest::WaitEvents(1)) << "no start report";
@@ -114,18 +89,11 @@ protected:
     ClickInstall(in);
   }
   void ClickInstall(Installer& in) {
-    // Found once: the build does not change within the run.
-    static bool workflowMissing = false;
     size_t reports = apptest::Events().size();
     ASSERT_TRUE(in.Click(IDC_INSTALL));
-    bool moved = WaitFor([&] {
+    ASSERT_TRUE(WaitFor([&] {
       return !in.Visible(IDC_INSTALL) || !in.product.Popups().empty() || apptest::Events().size() > reports;
-    }, workflowMissing ? 3000 : 20000);
-    if (!moved) {
-      workflowMissing = true;
-      GTEST_SKIP() << "Install leaves the set-up view unchanged and reports nothing: the installation "
-                      "workflow (OnInstall, StartDownload, the download worker) is not in this build";
-    }
+    }, 20000)) << "Install left the set-up view unchanged and reported nothing";
   }
 
   // Ready to play: the window, the tree, the uninstall list, the shortcuts, the registry.
@@ -161,11 +129,7 @@ protected:
     for (const char* id : {"DL_Md5Check", "DL_Ready2Play"}) {
       Json::Value v = ValuesOf(id);
       EXPECT_EQ(Package().version, v["version"].asString()) << id;
-      if (v["downloaded"].asString() == "0%")
-        KnownFault(false, std::string(id) + " reports downloaded 0% after an install that fetched nothing (the "
-                          "finish's last progress refresh has no total when no transfer sample came)");
-      else
-        EXPECT_EQ("100%", v["downloaded"].asString()) << id;
+      EXPECT_EQ("100%", v["downloaded"].asString()) << id;
       EXPECT_EQ("100%", v["Lumoraextracted"].asString()) << id;
     }
   }
@@ -192,7 +156,7 @@ protected:
     ASSERT_EQ(0, Cdn("throttle main 100k"));
     mark = LogMark();
     StartInstall(in);
-    if (IsSkipped() || HasFatalFailure()) return;
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(in.WaitDownloading());
     ASSERT_TRUE(WaitFor([&] { return in.DoneMB() >= 0.3; }, 60000)) << testing::PrintToString(in.Text(IDC_AMOUNT));
   }
@@ -201,13 +165,16 @@ protected:
   // archive is asked for from where the earlier copy ends, and only the rest comes.
   void InstallAgainResuming() {
     ASSERT_EQ(0, Cdn("throttle main"));
+    // nginx writes the earlier run's line once it has seen that connection go.
+    ASSERT_TRUE(WaitFor([&] { return !FetchesOf(mark, "/" + Package().archiveUrl).empty(); }, 30000))
+        << "no line of the earlier run's archive transfer";
     long long received = BodyBytes(FetchesOf(mark, "/" + Package().archiveUrl));
     ASSERT_LT(received, Package().archiveSize) << "the earlier run had the archive whole";
     size_t second = LogMark();
     apptest::ClearEvents();
     Installer next;
     StartInstall(next);
-    if (IsSkipped() || HasFatalFailure()) return;
+    if (HasFatalFailure()) return;
     ExpectInstalled(next);
     std::vector<Fetch> archive = FetchesOf(second, "/" + Package().archiveUrl);
     ASSERT_FALSE(archive.empty());
@@ -219,16 +186,15 @@ protected:
 
   std::wstring folder;
   size_t mark = 0;
-  std::vector<std::string> knownFaults;
 };
 
-#define START_INSTALL(in, ...)                        \
-  StartInstall(in, ##__VA_ARGS__);                    \
-  if (IsSkipped() || HasFatalFailure()) return
+#define START_INSTALL(in, ...)     \
+  StartInstall(in, ##__VA_ARGS__); \
+  if (HasFatalFailure()) return
 
-#define START_SLOW_INSTALL(in)                \
-  StartSlowInstall(in);                       \
-  if (IsSkipped() || HasFatalFailure()) return
+#define START_SLOW_INSTALL(in) \
+  StartSlowInstall(in);        \
+  if (HasFatalFailure()) return
 
 // 1
 TEST_F(Install, CleanInstallFromTheMainSourceThenPlayStartsTheUpdater) {
@@ -718,16 +684,91 @@ TEST_F(Install, OnePresentPartWrongIsFetchedAgainAndNoOther) {
   }
 }
 
-// 10
+// 10: an event service that takes every report and never answers. A report then ends by the
+// socket client's receive time-out. Reports on threads of their own hold nothing up; the timing
+// reports of the checks hold their hashing thread: the archive's holds the download worker before
+// the extraction, the parts' hold their verification threads (all at once) in the part-list
+// worker. So the install takes at most two time-outs longer than the same install with an
+// answering service, measured first in the same run. Play awaits its report: it ends the installer one
+// time-out later, the window answering meanwhile and taking no other command.
 TEST_F(Install, AnEventServiceThatNeverAnswersDelaysNeitherTheInstallNorPlay) {
+  const DWORD kReceiveTimeoutMs = 10000;  // SendHttpRequest's socket time-out
+  const DWORD kWineMarginMs = 8000;
+  DWORD answering = 0;
+  {
+    std::wstring silentFolder = folder;
+    folder += L" answering";
+    Installer in;
+    START_INSTALL(in);
+    DWORD clicked = GetTickCount();
+    ASSERT_TRUE(in.WaitReady()) << "status: " << testing::PrintToString(in.Text(IDC_STATUS));
+    answering = GetTickCount() - clicked;
+    // Its finish done, the next install starts afresh.
+    ASSERT_TRUE(WaitFor([&] { return !FileThere(folder + L"\\tmp_download"); }, 30000));
+    folder = silentFolder;
+  }
+  ClearSharedState();
+  apptest::ClearEvents();
   apptest::SetEventMode("never");
   Installer in;
   START_INSTALL(in);
+  DWORD clicked = GetTickCount();
+  ASSERT_TRUE(in.WaitReady(answering + 2 * kReceiveTimeoutMs + 60000))
+      << "status: " << testing::PrintToString(in.Text(IDC_STATUS));
+  DWORD silent = GetTickCount() - clicked;
+  std::cout << "install: " << answering << " ms with an answering service, " << silent << " ms with a silent one\n";
+  EXPECT_LE(silent, answering + 2 * kReceiveTimeoutMs + kWineMarginMs);
   ExpectInstalled(in);
+
   ASSERT_TRUE(in.Click(IDC_PLAY));
-  // The play report is awaited, within the socket client's own time-outs.
-  EXPECT_EQ(0u, in.product.WaitExit(180000));
-  EXPECT_EQ(1, Count(EventIds(), "DL_Play"));
+  DWORD played = GetTickCount();
+  // Until the installer ends: the window answers within 1 s, and a second Play and Close
+  // clicked meanwhile do nothing.
+  size_t answers = 0;
+  DWORD slowest = 0;
+  bool clickedAgain = false;
+  // Found by handle: a window that does not answer has no text to tell it by.
+  auto popupShown = [&] {
+    for (HWND h : in.product.Popups())
+      if (h != in.main && h != GetParent(in.main) && h != GetWindow(in.main, GW_OWNER)) return true;
+    return false;
+  };
+  while (GetTickCount() - played < 3 * kReceiveTimeoutMs) {
+    if (in.product.WaitExit(0) != STILL_ACTIVE) break;
+    DWORD asked = GetTickCount();
+    DWORD_PTR result = 0;
+    BOOL answered = SendMessageTimeoutW(in.main, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result);
+    DWORD took = GetTickCount() - asked;
+    if (answered) {
+      ++answers;
+      slowest = std::max(slowest, took);
+    } else if (in.product.WaitExit(0) == STILL_ACTIVE && IsWindow(in.main)) {
+      ADD_FAILURE() << "the window did not answer within 1 s, " << asked - played << " ms after Play";
+    }
+    if (!clickedAgain && asked - played >= 2000) {
+      clickedAgain = true;
+      in.Click(IDC_PLAY);
+      in.Click(IDC_CLOSE);
+    }
+    if (clickedAgain && popupShown()) {
+      in.Screenshot("e2e_play_wait_popup");
+      ADD_FAILURE() << "a click during Play's wait opened a pop-up (build/e2e_play_wait_popup.png)";
+      break;
+    }
+    Sleep(200);
+  }
+  EXPECT_EQ(0u, in.product.WaitExit(10000)) << "the installer did not end";
+  DWORD ended = GetTickCount() - played;
+  std::cout << "Play: the installer ended " << ended << " ms after the click; the window answered " << answers
+            << " times meanwhile, the slowest in " << slowest << " ms\n";
+  EXPECT_TRUE(clickedAgain) << "the installer ended before the second clicks";
+  // The report is awaited: the installer ends only after its time-out, and within its bound.
+  EXPECT_GE(ended, kReceiveTimeoutMs - 1000);
+  EXPECT_LE(ended, kReceiveTimeoutMs + kWineMarginMs);
+  EXPECT_GE(answers, 5u);
+  Sleep(500);
+  EXPECT_EQ(1, Count(EventIds(), "DL_Play")) << testing::PrintToString(EventIds());
+  EXPECT_EQ(0, Count(EventIds(), "DL_Quit"));
   // The updater writes its record a moment after the installer has ended.
   EXPECT_TRUE(WaitFor([&] { return !rvtest::ReadFileBytes(folder + L"\\launch_record.txt").empty(); }, 20000))
       << "the updater did not run";
@@ -746,8 +787,6 @@ TEST_F(Install, ADriveWithTooLittleSpaceOpensTheFolderDialog) {
   ASSERT_TRUE(in.Click(IDC_INSTALL));
   HWND dialog = in.WaitPopup(20000);
   uitest::RunNative("rm -f '" + prefix + "/dosdevices/q:'");
-  if (!dialog && in.Visible(IDC_INSTALL) && apptest::Events().size() == 1)
-    GTEST_SKIP() << "Install does nothing in this build: the installation workflow is missing";
   ASSERT_TRUE(dialog) << "no folder dialog";
   PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
   EXPECT_TRUE(WaitFor([&] { return in.product.Popups().empty(); }));
