@@ -1,5 +1,6 @@
 // The main window's picture: black (see-through under the colour key) with the logo, the age
-// badge, and the bar track or the installation-complete banner by phase.
+// badge, the bar track or the installation-complete banner by phase, and the folder field's
+// inset while the field shows.
 #include "app/MainDlg.h"
 #include "framework/MemDC.h"
 #include "resource.h"
@@ -15,6 +16,22 @@ std::vector<Picture> PicturesOf(int phase) {
     pictures.push_back({IDB_BAR_TRACK, 410, 572});
   if (phase == RavelinDownloaderDlg::kPhaseReady) pictures.push_back({IDB_COMPLETE, 410, 550});
   return pictures;
+}
+
+// The folder field's inset around the edit control: drawn only while the field shows, so that
+// the progress view's labels and the complete banner, laid over the same place, stand on the
+// plain panel.
+const RECT kFolderInset = {447, 549, 777, 570};
+const COLORREF kInsetFill = RGB(10, 9, 18);
+const COLORREF kInsetEdge = RGB(96, 74, 48);
+
+void DrawFolderInset(HDC dc) {
+  HBRUSH fill = CreateSolidBrush(kInsetFill);
+  FillRect(dc, &kFolderInset, fill);
+  DeleteObject(fill);
+  HBRUSH edge = CreateSolidBrush(kInsetEdge);
+  FrameRect(dc, &kFolderInset, edge);
+  DeleteObject(edge);
 }
 
 }  // namespace
@@ -41,6 +58,7 @@ void RavelinDownloaderDlg::OnPaint() {
         graphics.DrawImage(png.m_pImage, p.x, p.y, static_cast<int>(png.GetWidth()),
                            static_cast<int>(png.GetHeight()));
     }
+    if (m_editInstallPath.IsWindowVisible()) DrawFolderInset(mem);
   }
   EndPaint(m_hWnd, &ps);
 }

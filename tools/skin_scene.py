@@ -104,8 +104,7 @@ def panel_layer():
     d.rectangle((PORTAL[0] - 2, PORTAL[1] - 1, PORTAL[2] + 1, PORTAL[3] + 1), outline=(110, 84, 52, 255))
     d.rectangle(PORTAL, fill=(22, 20, 36, 255))
     centred_text(layer, PORTAL, "欢迎来到 Lumora", font(22), (80, 70, 100, 255))
-    # The folder field's inset, under the edit control.
-    d.rectangle((447, 549, 776, 569), fill=(10, 9, 18, 255), outline=(96, 74, 48, 255))
+    # The folder field's inset is the main window's to draw, only while the field shows.
     return layer
 
 

@@ -15,16 +15,10 @@
 #include "app/CheckThreads.h"
 #include "helpers/FileHash.h"
 #include "helpers/StringConv.h"
+#include "test_data.h"
 #include "test_paths.h"
 
 namespace {
-
-double Now() {
-  LARGE_INTEGER f, t;
-  QueryPerformanceFrequency(&f);
-  QueryPerformanceCounter(&t);
-  return double(t.QuadPart) / double(f.QuadPart);
-}
 
 struct BenchFile {
   std::string name;
@@ -43,12 +37,12 @@ uint32_t HashInMemory(const BenchFile& file, double* seconds) {
   for (uint64_t at = 0; at < file.size;) {
     DWORD want = static_cast<DWORD>(std::min<uint64_t>(kChunk, file.size - at)), got = 0;
     if (!ReadFile(h, buffer.data(), want, &got, nullptr) || got != want) break;
-    double t0 = Now();
+    double t0 = rvtest::Now();
     for (size_t off = 0; off < got; off += kBlock) {
       int n = static_cast<int>(std::min<size_t>(kBlock, got - off));
       hash = SuperFastHash(buffer.data() + off, n, hash);
     }
-    *seconds += Now() - t0;
+    *seconds += rvtest::Now() - t0;
     at += got;
   }
   CloseHandle(h);
@@ -91,13 +85,13 @@ TEST(BenchVerify, Figures) {
 
   FileHashCache cache;
   FileVerifier verifier(parts, cache);
-  double t0 = Now();
+  double t0 = rvtest::Now();
   for (const BenchFile& f : files) {
     if (f.name == "lumora.7z") {
       EXPECT_TRUE(verifier.VerifyFile(StringToWString(f.name), f.path));
     }
   }
-  printf("BENCH verify_archive %.3f %llu\n", Now() - t0, (unsigned long long)archiveBytes);
+  printf("BENCH verify_archive %.3f %llu\n", rvtest::Now() - t0, (unsigned long long)archiveBytes);
 
   for (const char* round : {"verify_parts", "verify_parts_again"}) {
     std::vector<VerifySlot> slots;
@@ -111,17 +105,17 @@ TEST(BenchVerify, Figures) {
     }
     std::vector<void*> args;
     for (VerifySlot& s : slots) args.push_back(&s);
-    double t1 = Now();
+    double t1 = rvtest::Now();
     RunThreadGroup(VerifyThread, args);
-    double seconds = Now() - t1;
+    double seconds = rvtest::Now() - t1;
     for (const VerifySlot& s : slots) EXPECT_EQ(1, s.result) << WStringToString(s.name);
     printf("BENCH %s %.6f %llu\n", round, seconds, (unsigned long long)partBytes);
   }
   // The floor of a group: as many threads that do nothing, started and awaited the same way.
   std::vector<void*> idle(files.size() - 1, nullptr);
-  double t2 = Now();
+  double t2 = rvtest::Now();
   RunThreadGroup(DoNothing, idle);
-  printf("BENCH threads_alone %.6f %llu\n", Now() - t2, (unsigned long long)partBytes);
+  printf("BENCH threads_alone %.6f %llu\n", rvtest::Now() - t2, (unsigned long long)partBytes);
   fflush(stdout);
 }
 

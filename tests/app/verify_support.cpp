@@ -3,21 +3,12 @@
 
 #include "helpers/FileHash.h"
 #include "helpers/StringConv.h"
+#include "test_data.h"
 #include "test_paths.h"
 
 namespace apptest {
 
-std::string Content(int seed, size_t size) {
-  std::string out(size, '\0');
-  uint32_t x = 2463534242u + seed * 7919u;
-  for (char& c : out) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = static_cast<char>(x);
-  }
-  return out;
-}
+std::string Content(int seed, size_t size) { return rvtest::MixedBytes(size, static_cast<uint32_t>(seed)); }
 
 uint32_t HashOf(const std::wstring& path) { return GetFileHash(WStringToString(path).c_str()); }
 

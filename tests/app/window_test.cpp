@@ -60,6 +60,32 @@ TEST_F(WindowTest, PaintsTheTrackOrTheBannerByPhase) {
   });
 }
 
+TEST_F(WindowTest, DrawsTheFolderFieldsInsetOnlyWhileTheFieldShows) {
+  // The inset's bottom edge (its top one lies on the portal's frame): its gold-brown line only
+  // while the field shows; afterwards the speed label and the complete banner stand on the
+  // plain panel there.
+  const uint32_t kEdge = 0xFF604A30;  // RGB(96, 74, 48)
+  auto edgeShare = [&](const uitest::Pixels& shot, const RECT& m) {
+    int same = 0, all = 0;
+    for (int x = 452; x < 770; x += 4, ++all) same += uitest::ChannelDiff(kEdge, shot.At(m.left + x, m.top + 569)) <= 8;
+    return static_cast<double>(same) / all;
+  };
+  Run([&](RavelinDownloaderDlg& dlg) {
+    RECT m = uitest::ScreenRect(dlg.m_hWnd);
+    for (bool shown : {true, false, true}) {
+      dlg.m_editInstallPath.ShowWindow(shown ? SW_SHOW : SW_HIDE);
+      dlg.Invalidate(FALSE);
+      dlg.UpdateWindow();
+      uitest::PumpFor(300);
+      double share = edgeShare(uitest::Screenshot(), m);
+      if (shown)
+        EXPECT_GT(share, 0.9) << "the inset is missing around the shown field";
+      else
+        EXPECT_LT(share, 0.1) << "the inset stays drawn with the field hidden";
+    }
+  });
+}
+
 TEST_F(WindowTest, AgreeBoxIsDeadOnceTheInstallationRuns) {
   Run([&](RavelinDownloaderDlg& dlg) {
     dlg.m_nPhase = RavelinDownloaderDlg::kPhaseRunning;

@@ -12,18 +12,12 @@
 #include <cstdlib>
 
 #include "archive_test_support.h"
+#include "test_data.h"
 #include "test_paths.h"
 
 using namespace archtest;
 
 namespace {
-
-double Now() {
-  LARGE_INTEGER f, t;
-  QueryPerformanceFrequency(&f);
-  QueryPerformanceCounter(&t);
-  return double(t.QuadPart) / double(f.QuadPart);
-}
 
 std::wstring EnvPath(const char* name) {
   const char* v = std::getenv(name);
@@ -59,16 +53,16 @@ TEST(BenchArchive, DecodeOnlyAndRv7z) {
   UInt64 decoded = 0;
   double decodeSeconds = 0;
   auto decode = [&] {
-    double t0 = Now();
+    double t0 = rvtest::Now();
     decoded = DecodeOnly(archive);
-    decodeSeconds = Now() - t0;
+    decodeSeconds = rvtest::Now() - t0;
   };
   if (!rv7zFirst) decode();
 
   RecordingCallback cb;
-  double t0 = Now();
+  double t0 = rvtest::Now();
   int result = rv7z(Ansi(out).c_str(), Ansi(archive).c_str(), &cb);
-  double rv7zSeconds = Now() - t0;
+  double rv7zSeconds = rvtest::Now() - t0;
   if (rv7zFirst) decode();
 
   ASSERT_EQ(0, result);

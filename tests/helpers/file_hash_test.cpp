@@ -11,6 +11,7 @@
 
 #include "helpers/FileHash.h"
 #include "scratch_files.h"
+#include "test_data.h"
 #include "test_paths.h"
 
 using helperstest::Narrow;
@@ -23,19 +24,6 @@ std::string Repeat(const std::string& unit, size_t size) {
   std::string out;
   while (out.size() < size) out += unit;
   out.resize(size);
-  return out;
-}
-
-// Bytes of every value, in an order that repeats only after many blocks.
-std::string Mixed(size_t size) {
-  std::string out(size, '\0');
-  uint32_t x = 2463534242u;
-  for (auto& c : out) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = static_cast<char>(x);
-  }
   return out;
 }
 
@@ -94,7 +82,7 @@ TEST_F(FileHash, SizesAroundBlockBoundaries) {
   for (size_t size : {kBlock - 1, kBlock, kBlock + 1, kBlock + 2, kBlock + 3, 2 * kBlock - 1,
                       2 * kBlock, 2 * kBlock + 1, 3 * kBlock + 4, 5 * kBlock + 7}) {
     SCOPED_TRACE(size);
-    std::string data = Mixed(size);
+    std::string data = rvtest::MixedBytes(size);
     EXPECT_EQ(BlockwiseInMemory(data), GetFileHash(Write(data).c_str()));
   }
 }
@@ -102,14 +90,14 @@ TEST_F(FileHash, SizesAroundBlockBoundaries) {
 TEST_F(FileHash, FilesUnderOneBlockAreThePublishedSuperFastHash) {
   for (size_t size : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 1000u, 65535u}) {
     SCOPED_TRACE(size);
-    std::string data = Mixed(size);
+    std::string data = rvtest::MixedBytes(size);
     EXPECT_EQ(SuperFastHash(data.data(), static_cast<int>(size), static_cast<uint32_t>(size)),
               GetFileHash(Write(data).c_str()));
   }
 }
 
 TEST_F(FileHash, StreamIsHashedFromItsStartAndLeftAtItsEnd) {
-  std::string data = Mixed(kBlock + 10);
+  std::string data = rvtest::MixedBytes(kBlock + 10);
   FILE* f = fopen(Write(data).c_str(), "rb");
   ASSERT_NE(nullptr, f);
   fseek(f, 1000, SEEK_SET);
