@@ -45,8 +45,8 @@ def native_curl(cdn, names, out):
     """Native curl fetching the names from the CDN's main endpoint all at once: (seconds, bytes)."""
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
-    args = ["curl", "-sS", "--fail", "--cacert", cdn.ca, "--parallel", "--parallel-max",
-            str(len(names))]
+    args = ["curl", "-sS", "--no-progress-meter", "--fail", "--cacert", cdn.ca, "--parallel",
+            "--parallel-max", str(len(names))]
     for name in names:
         args += ["-o", os.path.join(out, name),
                  "https://127.0.0.1:%d/%s" % (cdn.ports["main"], name)]
