@@ -24,6 +24,7 @@ struct CurlTask {
   double dSpeed;             // bytes per millisecond between the last two speed samples
   int* pStop;                // the object's m_nStop
   char* pszFinalPath;        // the entry's szFinalPath
+  DWORD dwLastReportTick;    // tick count of the last progress message
 
   CurlTask();
 };

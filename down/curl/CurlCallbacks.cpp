@@ -17,6 +17,11 @@ namespace {
 
 const DWORD kSpeedPeriodMs = 5000;   // a speed sample (and a message) at most this often
 const DWORD kReportPeriodMs = 4000;  // a message without a new speed sample after this long
+// ... and then at most this often: libcurl calls the progress callback on every read, and each
+// message is a synchronous refresh of the window (with a free-space query), so the last second
+// of a speed period brought one per read (15 at 1 MiB/s, more the faster the transfer).
+const DWORD kReportGapMs = 250;
+
 CURLcode PrepareContext(void* sslCtx, bool verbose) {
   switch (AddCaBundleToContext(static_cast<SSL_CTX*>(sslCtx))) {
     case CaBundleResult::kNoResource:
@@ -55,6 +60,7 @@ size_t CurlWriteCallback(char* data, size_t size, size_t count, void* user) {
 
 void SendCurlProgress(CurlTask* task) {
   task->llLastReportBytes = task->llCurrent;
+  task->dwLastReportTick = GetTickCount();
   if (task->hWnd) {
     SendDownProgress(task->hWnd, reinterpret_cast<WPARAM>(task), 999);
   }
@@ -85,7 +91,8 @@ int CurlProgressCallback(void* user, curl_off_t, curl_off_t dlNow, curl_off_t, c
     sampled = true;
   }
   bool due = sampled || (task->llCurrent != task->llLastReportBytes &&
-                         now - task->dwLastSpeedTick > kReportPeriodMs);
+                         now - task->dwLastSpeedTick > kReportPeriodMs &&
+                         now - task->dwLastReportTick >= kReportGapMs);
   if (!due) return 0;
 
   if (remote != 0) {

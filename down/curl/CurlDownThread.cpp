@@ -12,6 +12,7 @@
 #include "down/DownGlobals.h"
 #include "down/curl/CurlCallbacks.h"
 #include "down/curl/HttpsSize.h"
+#include "down/curl/LiveTransfers.h"
 #include "down/curl/SecureHandle.h"
 
 namespace {
@@ -32,10 +33,7 @@ const long kReadAheadBytes = 128 * 1024;
 
 CURLcode TransferSslCtx(CURL* handle, void* sslCtx, void* user) {
   CURLcode rc = SslCtxFunction(handle, sslCtx, user);
-  if (rc == CURLE_OK) {
-    SSL_CTX_set_read_ahead(static_cast<SSL_CTX*>(sslCtx), 1);
-    SSL_CTX_set_default_read_buffer_len(static_cast<SSL_CTX*>(sslCtx), kReadAheadBytes);
-  }
+  if (rc == CURLE_OK) UseTlsReadAhead(sslCtx);
   return rc;
 }
 
@@ -49,6 +47,7 @@ CURLcode Transfer(CurlTask* task, long long resumeFrom) {
   SendCurlProgress(task);
   CURL* handle = OpenSecureHandle(task->szRequestUrl, TransferSslCtx);
   if (!handle) return CURLE_FAILED_INIT;
+  NoteTransferLive();
   curl_easy_setopt(handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(resumeFrom));
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, CurlWriteCallback);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, task);
@@ -76,10 +75,16 @@ CURLcode Transfer(CurlTask* task, long long resumeFrom) {
     task->fp = nullptr;
   }
   curl_easy_cleanup(handle);
+  NoteTransferEnded();
   return rc;
 }
 
 }  // namespace
+
+void UseTlsReadAhead(void* sslCtx) {
+  SSL_CTX_set_read_ahead(static_cast<SSL_CTX*>(sslCtx), 1);
+  SSL_CTX_set_default_read_buffer_len(static_cast<SSL_CTX*>(sslCtx), kReadAheadBytes);
+}
 
 long long GetLocalFileLength(const char* path) {
   HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

@@ -10,3 +10,7 @@ unsigned __stdcall CurlDownThread(void* task);
 
 // The file's 64-bit length, -1 when it cannot be opened for reading.
 long long GetLocalFileLength(const char* path);
+
+// Turns on OpenSSL's read-ahead, with the transfers' buffer size, in a TLS context (an SSL_CTX):
+// several records per socket receive. The benchmarks' minimal libcurl loop reads the same way.
+void UseTlsReadAhead(void* sslCtx);

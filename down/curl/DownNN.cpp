@@ -1,9 +1,6 @@
 // Parsing of the URL list and the run of the per-file transfers of a many-file download.
 #include "down/curl/DownNN.h"
 
-#include <process.h>
-
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,22 +21,15 @@ const char kTempSuffix[] = ".kv!";
 const size_t kMaxLine = 2047;   // a URL line and its terminator fit 2048 bytes
 const size_t kMaxPath = 259;    // paths and request URLs fit the 260-byte fields
 const int kUrlProtocolHttps = 3;
-// Address space reserved for each transfer thread's stack. A list may hold hundreds of files,
-// all transferred at once in a 32-bit process: the linker's default of 2 MB would exhaust it.
-const unsigned kTransferStackBytes = 256 * 1024;
+// Transfers at once. Under Wine every thread holds about a megabyte of its own, whatever its
+// stack size, so a list of 200 files all at once peaked at 250 MB; a longer list's other files
+// wait for a transfer of this call to end, on the thread that ran it.
+const size_t kMaxLiveTransfers = 80;
 
 int TransferType(const char* name, int started) {
   if (strcmp(name, "checkdownloadlist.dat") == 0) return 0;
   if (strcmp(name, "lumora.7z") == 0) return 1;
   return 2 + started;
-}
-
-// Waits for every handle; the system's wait takes at most MAXIMUM_WAIT_OBJECTS at a time.
-void WaitForAll(const std::vector<HANDLE>& handles) {
-  for (size_t i = 0; i < handles.size(); i += MAXIMUM_WAIT_OBJECTS) {
-    DWORD n = static_cast<DWORD>(std::min<size_t>(MAXIMUM_WAIT_OBJECTS, handles.size() - i));
-    WaitForMultipleObjects(n, handles.data() + i, TRUE, INFINITE);
-  }
 }
 
 // Deletes a final file whose size differs from the remote one. True when it is already whole.
@@ -194,16 +184,8 @@ int CDownNN::DownFiles(HWND hWnd) {
       DeleteFileA(m_vecEntries[i].szTempPath);
     }
   }
-  std::vector<HANDLE> started(m_vecTasks.size(), nullptr);
-  ForEachOnFewThreads(started.size(), [&](size_t k) {
-    started[k] = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, kTransferStackBytes, CurlDownThread,
-                                                         m_vecTasks[k], STACK_SIZE_PARAM_IS_A_RESERVATION,
-                                                         nullptr));
-  });
-  std::vector<HANDLE> threads;  // a task without its thread stays incomplete
-  for (HANDLE thread : started)
-    if (thread) threads.push_back(thread);
-  WaitForAll(threads);
+  ForEachOnThreads(m_vecTasks.size(), kMaxLiveTransfers,
+                   [this](size_t k) { CurlDownThread(m_vecTasks[k]); });
   SetEvent(m_hDoneEvent);
 
   // After a temporary file could not be made, the files of the started transfers stay as they
@@ -220,6 +202,5 @@ int CDownNN::DownFiles(HWND hWnd) {
     delete task;
   }
   m_vecTasks.clear();
-  for (HANDLE thread : threads) CloseHandle(thread);
   return complete ? 1 : 0;
 }

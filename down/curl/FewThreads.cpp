@@ -1,18 +1,18 @@
-// A few threads that take the indices of a list in turn.
+// Threads that take the indices of a list in turn.
 #include "down/curl/FewThreads.h"
 
 #include <winsock2.h>
 #include <windows.h>
-#include <process.h>
 
 #include <algorithm>
 #include <atomic>
 #include <vector>
 
+#include "down/curl/TlsThread.h"
+
 namespace {
 
-const size_t kMaxThreads = 16;  // with the caller; fewer than MAXIMUM_WAIT_OBJECTS
-const unsigned kStackBytes = 256 * 1024;
+const size_t kFewThreads = 16;
 
 struct Shared {
   size_t count;
@@ -26,21 +26,30 @@ unsigned __stdcall Take(void* argument) {
   return 0;
 }
 
+// Waits for every handle; the system's wait takes at most MAXIMUM_WAIT_OBJECTS at a time.
+void WaitForAll(const std::vector<HANDLE>& handles) {
+  for (size_t i = 0; i < handles.size(); i += MAXIMUM_WAIT_OBJECTS) {
+    DWORD n = static_cast<DWORD>(std::min<size_t>(MAXIMUM_WAIT_OBJECTS, handles.size() - i));
+    WaitForMultipleObjects(n, handles.data() + i, TRUE, INFINITE);
+  }
+}
+
 }  // namespace
 
-void ForEachOnFewThreads(size_t count, const std::function<void(size_t)>& work) {
+void ForEachOnThreads(size_t count, size_t threads, const std::function<void(size_t)>& work) {
   Shared shared;
   shared.count = count;
   shared.work = &work;
   std::vector<HANDLE> helpers;
-  for (size_t i = 1; i < std::min(count, kMaxThreads); ++i) {
-    HANDLE h = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, kStackBytes, Take, &shared,
-                                                       STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+  for (size_t i = 1; i < std::min(count, threads); ++i) {
+    HANDLE h = StartTlsThread(Take, &shared);
     if (h) helpers.push_back(h);
   }
   Take(&shared);  // a list of one starts no thread; a helper that did not start leaves its share here
-  if (!helpers.empty()) {
-    WaitForMultipleObjects(static_cast<DWORD>(helpers.size()), helpers.data(), TRUE, INFINITE);
-  }
+  WaitForAll(helpers);
   for (HANDLE h : helpers) CloseHandle(h);
+}
+
+void ForEachOnFewThreads(size_t count, const std::function<void(size_t)>& work) {
+  ForEachOnThreads(count, kFewThreads, work);
 }

@@ -1,10 +1,15 @@
-// Work over the entries of a list on a few threads at once.
+// Work over the entries of a list on a bounded number of threads at once.
 #pragma once
 #include <cstddef>
 #include <functional>
 
-// Calls work(i) once for every i below count, on the calling thread and up to 15 more that take
-// the indices in turn; returns when every call has returned. For steps that mostly wait (TLS
-// handshakes, file and thread creation, each a round trip to the system): one after another,
-// a list of a hundred files spent seconds in them before its transfers ran.
+// Calls work(i) once for every i below count, on the calling thread and up to threads - 1 more
+// that take the indices in turn; returns when every call has returned. The helpers free
+// OpenSSL's state of their thread when they end (StartTlsThread), since the work may be TLS
+// requests.
+void ForEachOnThreads(size_t count, size_t threads, const std::function<void(size_t)>& work);
+
+// The same on 16 threads, for steps that mostly wait (TLS handshakes, file creation, each a
+// round trip to the system): one after another, a list of a hundred files spent seconds in them
+// before its transfers ran.
 void ForEachOnFewThreads(size_t count, const std::function<void(size_t)>& work);

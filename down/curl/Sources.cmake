@@ -6,7 +6,9 @@ target_sources(rv_down PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SecureHandle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HttpsSize.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CurlCallbacks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LiveTransfers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CurlDownThread.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TlsThread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FewThreads.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DownNN.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DownNNApi.cpp

@@ -64,7 +64,8 @@ LRESULT CALLBACK ProgressWindow::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
       m.progress = *reinterpret_cast<const DownProgress*>(wParam);
     } else {
       const CurlTask* task = reinterpret_cast<const CurlTask*>(wParam);
-      m.transfer = {task->nType, task->pszTempPath, task->llCurrent, task->dSpeed};
+      m.transfer = {task->nType, task->pszTempPath, task->llCurrent, task->dSpeed,
+                    task->dwLastSpeedTick};
     }
     std::lock_guard<std::mutex> lock(self->mutex_);
     if (self->callback_) self->callback_(m, self->user_);

@@ -18,6 +18,7 @@ struct TransferSample {
   std::string tempPath;
   long long llCurrent;
   double dSpeed;
+  DWORD dwLastSpeedTick;  // the start of the speed period the sample belongs to
 };
 
 // One WM_DOWN_PROGRESS as received: its lParam and a copy of the record behind wParam, which

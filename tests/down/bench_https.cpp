@@ -1,9 +1,11 @@
 // Benchmark program of bench.https (run by bench_https.py): NN_Down_nn or a minimal libcurl loop
 // of the same build, on one large file or on many files at once, from local nginx over HTTPS.
-// Prints "BENCH <contender> <seconds> <bytes>", and for NN_Down_nn "MEMORY <private> <working>":
-// the largest private (committed) memory of the process seen during the call, sampled every
-// 20 ms from its own counters (Wine takes them from the process's anonymous resident and
-// swapped memory), and its peak working set (the resident high-water mark).
+// Prints "BENCH <contender> <seconds> <bytes>", and for NN_Down_nn "MEMORY <private> <working>
+// <transfers> <openssl> <curl>": the largest private (committed) memory of the process seen
+// during the call, sampled every 20 ms from its own counters (Wine takes them from the process's
+// anonymous resident and swapped memory), its peak working set (the resident high-water mark),
+// the most transfers live at once, and for the list the most bytes that OpenSSL and libcurl
+// held at once (their allocations counted, 0 for the other contenders).
 #include <winsock2.h>
 #include <windows.h>
 
@@ -17,9 +19,12 @@
 
 #include <curl/curl.h>
 
+#include "AllocCount.h"
 #include "DownTestSupport.h"
 #include "down/DownApi.h"
 #include "down/DownGlobals.h"
+#include "down/curl/CurlDownThread.h"
+#include "down/curl/LiveTransfers.h"
 #include "helpers/StringConv.h"
 #include "test_paths.h"
 
@@ -39,13 +44,22 @@ size_t WriteToFile(char* data, size_t size, size_t count, void* file) {
   return fwrite(data, size, count, static_cast<FILE*>(file));
 }
 
-// What any program of this build would write first: one easy handle, one file, the defaults.
+// The engine's TLS read-ahead: without it every record costs two socket receives under Wine,
+// and the loop would be no floor of what libcurl does here.
+CURLcode ReadAhead(CURL*, void* sslCtx, void*) {
+  UseTlsReadAhead(sslCtx);
+  return CURLE_OK;
+}
+
+// What any program of this build would write first: one easy handle, one file, the defaults,
+// and the read-ahead.
 bool MinimalLoop(const std::string& url, const std::string& path, const std::string& caFile) {
   FILE* file = fopen(path.c_str(), "wb");
   if (!file) return false;
   CURL* curl = curl_easy_init();
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+  curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, ReadAhead);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToFile);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
   CURLcode rc = curl_easy_perform(curl);
@@ -92,7 +106,16 @@ void Clear(const std::string& folder) { rvtest::FreshDir(folder); }
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
   const std::string contender = argv[1];
-  curl_global_init(CURL_GLOBAL_ALL);
+  // The list's memory, by library: their allocations counted from their first one. Only there,
+  // so that the timed contenders run without the counting. Static: the libraries' clean-up at
+  // exit still frees through them.
+  static AllocCount openssl, curl;
+  bool counted = contender == "nn_list";
+  if (counted) {
+    if (!CountOpenSslAllocations(&openssl) || !CountCurlAllocations(&curl)) return 3;
+  } else {
+    curl_global_init(CURL_GLOBAL_ALL);
+  }
   std::string caFile = WStringToString(rvtest::WinPath(Env("RV_BENCH_CA")));
   int files = atoi(Env("RV_BENCH_FILES").c_str());
   int buffer = atoi(Env("RV_BENCH_BUFFER").c_str());
@@ -124,8 +147,9 @@ int main(int argc, char** argv) {
     ok = NN_Down_nn(list.c_str(), out.c_str(), nullptr, 1, 500) == 1;
     running = false;
     sampler.join();
-    printf("MEMORY %llu %llu\n", static_cast<unsigned long long>(peakPrivate),
-           static_cast<unsigned long long>(Memory().PeakWorkingSetSize));
+    printf("MEMORY %llu %llu %d %lld %lld\n", static_cast<unsigned long long>(peakPrivate),
+           static_cast<unsigned long long>(Memory().PeakWorkingSetSize), PeakLiveTransfers(),
+           openssl.peakBytes.load(), curl.peakBytes.load());
   } else {
     // As a program without the engine would: one thread and one easy handle per file.
     std::vector<std::thread> threads;

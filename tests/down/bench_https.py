@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Launcher of bench.https, inside launch.py (nginx over HTTPS with the test CA serves big.bin,
 m0.bin ... m<N-1>.bin and l0.bin ... l<L-1>.bin): runs the Wine program (NN_Down_nn and a
-minimal libcurl loop of the same build, one contender per run), and native curl on the same
-files, and prints MB/s side by side. NN_Down_nn fetches the large file with its own receive
-buffer (64 KiB) and with 16 KiB (libcurl's default) and 256 KiB; it also fetches the L files
-in one call, whose peak private memory (sampled during the call) and peak working set are
-printed.
+minimal libcurl loop of the same build with the engine's TLS read-ahead, the floor of libcurl
+under Wine; one contender per run), and native curl on the same files, and prints MB/s side by
+side. NN_Down_nn fetches the large file with its own receive buffer (64 KiB) and with 16 KiB
+(libcurl's default) and 256 KiB; it also fetches the L files in one call, whose peak private
+memory (sampled during the call), peak working set, most transfers live at once and the most
+bytes OpenSSL and libcurl held are printed.
 
 Each contender runs once per round, every other round in reverse order; the best run counts.
 
@@ -69,10 +70,11 @@ def main():
             sys.stdout.write(run.stdout[-3000:] + run.stderr[-3000:])
             sys.exit("bench.https: the Wine program failed on " + key)
         note(key, float(m.group(2)), int(m.group(3)))
-        mem = re.search(r"^MEMORY (\d+) (\d+)", run.stdout, re.M)
+        mem = re.search(r"^MEMORY (\d+) (\d+) (\d+) (\d+) (\d+)", run.stdout, re.M)
         if mem:
-            old = peak.get(key, (0, 0))
-            peak[key] = (max(old[0], int(mem.group(1))), max(old[1], int(mem.group(2))))
+            # Each figure's largest over the rounds.
+            old = peak.get(key, (0,) * 5)
+            peak[key] = tuple(max(o, int(g)) for o, g in zip(old, mem.groups()))
 
     def native(key, urls):
         out = os.path.join(scratch, key)
@@ -117,12 +119,15 @@ def main():
                                                       rate[k] / rate["curl" + suffix]))
     print("%d files of %.0f MiB in one NN_Down_nn call under Wine"
           % (listed, list_bytes / listed / 2**20))
-    memory = peak.get("nn_list", (0, 0))
+    memory = peak.get("nn_list", (0,) * 5)
     print("%-44s %9.2f %9.1f   peak private memory %.0f MB, peak working set %.0f MB"
           % ("  NN_Down_nn under Wine", figures["nn_list"][0], rate["nn_list"],
              memory[0] / 1e6, memory[1] / 1e6))
+    print("%-44s %9s %9s   at most %d transfers live at once; OpenSSL held at most %.0f MB, "
+          "libcurl %.0f MB" % ("", "", "", memory[2], memory[3] / 1e6, memory[4] / 1e6))
     print("(the engine's receive buffer is 64 KiB; the two rows under its own run the same "
-          "build with another size)")
+          "build with another size; the loop reads ahead as the engine does, with libcurl's "
+          "default buffer)")
 
 
 if __name__ == "__main__":

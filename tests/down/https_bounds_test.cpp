@@ -14,6 +14,7 @@
 #include "HttpsTestSupport.h"
 #include "N1TestSupport.h"
 #include "down/DownApi.h"
+#include "down/curl/LiveTransfers.h"
 
 using namespace downtest;
 
@@ -49,8 +50,9 @@ class BackgroundDown {
   std::thread thread_;
 };
 
-// Every transfer runs at once: with a receive buffer of libcurl's maximum (10 MiB each) a list
-// of this length exhausts a 32-bit address space and the call fails.
+// A long list in one call: with a receive buffer of libcurl's maximum (10 MiB each) and every
+// transfer at once it exhausted a 32-bit address space; with a thread per transfer, all at once,
+// Wine's megabyte per thread made it peak at 250 MB. At most 80 transfers are live at once.
 TEST_F(HttpsBounds, TwoHundredFilesInOneCall) {
   const int files = 200;
   const size_t size = 2 << 20;  // two seconds each at the throttled mirror's 1 MB/s: all overlap
@@ -60,10 +62,13 @@ TEST_F(HttpsBounds, TwoHundredFilesInOneCall) {
     bytes.push_back(Serve(name, size));
     urls.push_back(HttpsUrl(ThrottledPort(), name));
   }
+  ResetPeakLiveTransfers();
   EXPECT_EQ(1, Down(MirrorList(urls)));
   for (int i = 0; i < files; ++i) {
     EXPECT_TRUE(SameBytes(bytes[i], Target("list" + std::to_string(i) + ".bin"))) << i;
   }
+  EXPECT_GT(PeakLiveTransfers(), 1);
+  EXPECT_LE(PeakLiveTransfers(), 80);
 }
 
 // A server that never completes the connection, or accepts TLS and never answers the HEAD,

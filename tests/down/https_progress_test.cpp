@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <thread>
@@ -75,6 +76,29 @@ TEST_F(HttpsTest, SpeedSamplesMeasureTheTransferFromItsStart) {
     EXPECT_LT(speed, 2000.0);
   }
   EXPECT_GE(sampled, 1);
+}
+
+// In the last second before each speed sample a message is due whenever bytes came, and libcurl
+// calls the progress callback on every read: the messages (each a synchronous refresh of the
+// window) come at most every 250 ms there. The samples of one speed period carry its start tick.
+TEST_F(HttpsTest, MessagesBeforeASpeedSampleAreSpacedOut) {
+  const size_t size = 12 << 20;  // about 12 s at the throttled mirror's 1 MiB/s: three periods
+  Serve("steady.bin", size);
+  ProgressWindow window(ProgressWindow::kTransfers);
+  EXPECT_EQ(1, Down(HttpsUrl(ThrottledPort(), "steady.bin") + "\r\n", window.hwnd()));
+  std::map<DWORD, int> perPeriod;
+  for (const ProgressMessage& m : window.Messages()) ++perPeriod[m.transfer.dwLastSpeedTick];
+  ASSERT_GE(perPeriod.size(), 3u);
+  bool spaced = true, reported = false;
+  for (const auto& period : perPeriod) {
+    printf("period from tick %lu: %d messages\n", period.first, period.second);
+    // Its opening message (the transfer's start or a speed sample), at most five in its last
+    // second, the transfer's end.
+    spaced &= period.second <= 7;
+    reported |= period.second > 2;  // the last second still shows the bytes as they come
+  }
+  EXPECT_TRUE(spaced);
+  EXPECT_TRUE(reported);
 }
 
 // The window learns of every transfer's start and of its end with the whole count, also when

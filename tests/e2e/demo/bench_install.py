@@ -2,11 +2,13 @@
 """bench.install (scripts/bench install; run inside tests/servers/event_server.py): a clean
 install of the bench package (a 1 GiB archive and 150 part files of 500 MB) by the test product
 under Wine from local nginx over HTTPS, beside the lower bounds measured in the same run on the
-same bytes from the same server: the minimal libcurl loop of bench.https for the downloads,
-libarchive decode-only of bench.archive for the extraction, the block hash alone of
-bench.verify for the verification. Prints each bound, their sum, the whole install and the
-ratio (the goal: at most 1.1 times the sum), then where the time went: the install's phases
-(bench_phases.py) with the CPU, threads and connections of each, beside the same for the loop.
+same bytes from the same server: the minimal libcurl loop of bench.https (with the engine's TLS
+read-ahead: the floor of libcurl under Wine) for the downloads, libarchive decode-only of
+bench.archive for the extraction, the block hash alone of bench.verify for the verification.
+Prints each bound, their sum, native curl on the same files beside the loop, the whole install
+and the ratio (the goal: at most 1.1 times the sum), then where the time went: the install's
+phases (bench_phases.py) with the CPU, threads and connections of each, beside the same for the
+loop.
 
 usage: bench_install.py BUILD SCRATCH WINE_RUN BENCH_HTTPS_EXE BENCH_ARCHIVE_EXE BENCH_VERIFY_EXE
 """
@@ -37,6 +39,24 @@ def figures(args, env, what):
         sys.stdout.write(run.stdout[-3000:] + run.stderr[-2000:])
         sys.exit("bench.install: the %s bound failed" % what)
     return found
+
+
+def native_curl(cdn, names, out):
+    """Native curl fetching the names from the CDN's main endpoint all at once: (seconds, bytes)."""
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    args = ["curl", "-sS", "--no-progress-meter", "--fail", "--cacert", cdn.ca, "--parallel",
+            "--parallel-max", str(len(names))]
+    for name in names:
+        args += ["-o", os.path.join(out, name),
+                 "https://127.0.0.1:%d/%s" % (cdn.ports["main"], name)]
+    os.sync()
+    start = time.perf_counter()
+    subprocess.run(args, check=True)
+    seconds = time.perf_counter() - start
+    got = sum(os.path.getsize(os.path.join(out, name)) for name in names)
+    shutil.rmtree(out)
+    return seconds, got
 
 
 def package_for(scratch, build):
@@ -142,6 +162,11 @@ def main():
         loop_watch = watch.stop()
         if loop[1] != size:
             sys.exit("bench.install: the loop fetched %d bytes of %d" % (loop[1], size))
+        say("bench.install: native curl on the same files, all at once")
+        native = native_curl(cdn, ["m%d.bin" % i for i in range(len(fetched))],
+                             os.path.join(scratch, "native"))
+        if native[1] != size:
+            sys.exit("bench.install: native curl fetched %d bytes of %d" % (native[1], size))
         say("bench.install: bound of the extraction (libarchive decode-only)")
         out = os.path.join(scratch, "rv7z")
         shutil.rmtree(out, ignore_errors=True)
@@ -186,6 +211,8 @@ def main():
     for label, s, count in bounds:
         say("  %-56s %9.2f %9.1f" % (label, s, count / 1e6 / s))
     say("  %-56s %9.2f" % ("sum of the bounds", total))
+    say("  beside the downloads' bound: native curl, the same files at once %.2f s, %.1f MB/s "
+        "(the loop at %.2f of its rate)" % (native[0], size / 1e6 / native[0], native[0] / loop[0]))
     say("  beside: rv7z extraction with writing %.2f s; the installer's verification of the "
         "archive %.2f s and of the parts %.2f s" % (unpack["rv7z"][0], verify["verify_archive"][0],
                                                      verify["verify_parts"][0]))

@@ -1,0 +1,66 @@
+// What the many-file HTTPS download leaves in OpenSSL's memory after its threads ended: every
+// OpenSSL allocation of this program is counted from its first one, and repeated calls in one
+// process must not add to the bytes still held.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "AllocCount.h"
+#include "DownTestSupport.h"
+#include "HttpsTestSupport.h"
+#include "down/DownApi.h"
+
+using namespace downtest;
+
+namespace {
+
+AllocCount g_openssl;
+bool g_counting = false;  // false when OpenSSL allocated before main installed the counters
+
+class HttpsThreadState : public HttpsTest {
+ protected:
+  // One NN_Down_nn of the list into a folder of its own, so that every call transfers again.
+  int DownInto(const std::string& list, int call) {
+    std::string folder = Folder() + "\\call" + std::to_string(call);
+    return NN_Down_nn(list.c_str(), folder.c_str(), nullptr, 1, 500);
+  }
+};
+
+TEST_F(HttpsThreadState, RepeatedCallsLeaveNoOpenSslStateOfTheirThreads) {
+  ASSERT_TRUE(g_counting) << "OpenSSL allocated before its allocations could be counted";
+  // 24 transfer threads and 15 probe threads per call.
+  const int kFiles = 24;
+  std::string list;
+  for (int i = 0; i < kFiles; ++i) {
+    std::string name = "state" + std::to_string(i) + ".bin";
+    Serve(name, 20000);
+    list += HttpsUrl(MirrorPort(), name) + "\r\n";
+  }
+  // The first call makes what the process keeps: the CA bundle, OpenSSL's caches and tables,
+  // the state of the calling thread (it outlives the calls).
+  ASSERT_EQ(1, DownInto(list, 0));
+  long long bytesBefore = g_openssl.bytes, blocksBefore = g_openssl.blocks;
+  const int kCalls = 3;
+  for (int call = 1; call <= kCalls; ++call) ASSERT_EQ(1, DownInto(list, call));
+  long long grown = g_openssl.bytes - bytesBefore, blocks = g_openssl.blocks - blocksBefore;
+  printf("OpenSSL memory held after %d more calls: %+lld bytes in %+lld blocks\n", kCalls, grown,
+         blocks);
+  // A thread that keeps its state leaves its error queue and its random generators behind:
+  // about 4.5 KB in 25 blocks, half a megabyte over these calls' 117 threads.
+  EXPECT_LT(grown, 4096);
+  EXPECT_LT(blocks, 24);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Before anything else: OpenSSL takes other allocation functions only before its first
+  // allocation.
+  g_counting = CountOpenSslAllocations(&g_openssl);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
