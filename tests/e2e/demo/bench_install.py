@@ -3,8 +3,10 @@
 install of the bench package (a 1 GiB archive and 150 part files of 500 MB) by the test product
 under Wine from local nginx over HTTPS, beside the lower bounds measured in the same run on the
 same bytes from the same server: the minimal libcurl loop of bench.https (with the engine's TLS
-read-ahead: the floor of libcurl under Wine) for the downloads, libarchive decode-only of
-bench.archive for the extraction, the block hash alone of bench.verify for the verification.
+read-ahead: the floor of libcurl under Wine) for the downloads, in the installer's order (the
+archive alone, then the parts at once: the parts are fetched once the archive has passed its
+check), libarchive decode-only of bench.archive for the extraction, the block hash alone of
+bench.verify for the verification.
 Prints each bound, their sum, native curl on the same files beside the loop, the whole install
 and the ratio (the goal: at most 1.1 times the sum), then where the time went: the install's
 phases (bench_phases.py) with the CPU, threads and connections of each, beside the same for the
@@ -39,6 +41,16 @@ def figures(args, env, what):
         sys.stdout.write(run.stdout[-3000:] + run.stderr[-2000:])
         sys.exit("bench.install: the %s bound failed" % what)
     return found
+
+
+def serve_as_loop_files(www, files):
+    """The files under the names the loop of bench.https fetches: m0.bin, m1.bin, ..."""
+    for name in os.listdir(www):
+        if re.fullmatch(r"m\d+\.bin", name):
+            os.unlink(os.path.join(www, name))
+    for i, src in enumerate(files):
+        os.link(src, os.path.join(www, "m%d.bin" % i))
+    return ["m%d.bin" % i for i in range(len(files))]
 
 
 def native_curl(cdn, names, out):
@@ -90,19 +102,13 @@ def say_use(use):
                                            use["threads"], use["connections"])
 
 
-def say_loop(watched, archive_url_name, seconds):
-    """When the loop's files ended: the parts, many connections at once, and the archive."""
+def say_loop(step, seconds, count, watched):
+    """One step of the loop: its time and rate, with the CPU, threads and connections."""
     entries, samples = watched
-    if not entries or not samples:
-        return
-    t0 = samples[0][0]
-    archive = [e["t"] for e in entries if e["path"].endswith("/" + archive_url_name)]
-    others = [e["t"] for e in entries if not e["path"].endswith("/" + archive_url_name)]
-    say("  the loop: its %d smaller files ended after %.2f s, its archive (one connection) "
-        "after %.2f s of %.2f s" % (len(others), max(others, default=t0) - t0,
-                                   max(archive, default=t0) - t0, seconds))
-    say("    %-54s %s" % ("CPU (cores) Windows, wineserver, nginx; threads, conns:",
-                          say_use(bench_phases.use_between(samples, t0, samples[-1][0]))))
+    say("  the loop, %s: %.2f s, %.1f MB/s" % (step, seconds, count / 1e6 / seconds))
+    if samples:
+        say("    %-54s %s" % ("CPU (cores) Windows, wineserver, nginx; threads, conns:",
+                              say_use(bench_phases.use_between(samples, samples[0][0], samples[-1][0]))))
 
 
 def say_phases(cut, samples, clicked):
@@ -148,23 +154,27 @@ def main():
     run = None
     try:
         # ---- the bounds, on the same bytes from the same nginx ----
-        # The loop of bench.https fetches m0.bin ... from the server's root: the package's
-        # archive and parts under those names, from the CDN's main endpoint.
+        # The loop of bench.https fetches m0.bin ... from the server's root of the CDN's main
+        # endpoint. The installer fetches the archive alone, then the parts together once the
+        # archive passed its check: the loop and native curl do the same, one step after the
+        # other, and their steps add up.
         www = os.path.join(cdn.state, "www", "main")
-        for i, src in enumerate(fetched):
-            os.link(src, os.path.join(www, "m%d.bin" % i))
-        say("bench.install: bound of the downloads (minimal libcurl loop, %d files at once)"
-            % len(fetched))
-        watch = Watch(demo_run.harness_env(build)["WINEPREFIX"], cdn, "bench.https")
-        loop = figures([wine_run, https_exe, "loop_many"],
-                       {"RV_MIRROR_PORTS": str(cdn.ports["main"]), "RV_BENCH_CA": cdn.ca,
-                        "RV_BENCH_FILES": str(len(fetched))}, "download")["loop_many"]
-        loop_watch = watch.stop()
+        loop, native, loop_steps = (0.0, 0), (0.0, 0), []
+        for step, files in (("the archive", [archive]), ("the parts at once", parts)):
+            names = serve_as_loop_files(www, files)
+            say("bench.install: bound of the downloads, %s (minimal libcurl loop, %d files)"
+                % (step, len(files)))
+            watch = Watch(demo_run.harness_env(build)["WINEPREFIX"], cdn, "bench.https")
+            got = figures([wine_run, https_exe, "loop_many"],
+                          {"RV_MIRROR_PORTS": str(cdn.ports["main"]), "RV_BENCH_CA": cdn.ca,
+                           "RV_BENCH_FILES": str(len(files))}, "download")["loop_many"]
+            loop_steps.append((step, got[0], got[1], watch.stop()))
+            loop = (loop[0] + got[0], loop[1] + got[1])
+            say("bench.install: native curl on the same files, %s" % step)
+            got = native_curl(cdn, names, os.path.join(scratch, "native"))
+            native = (native[0] + got[0], native[1] + got[1])
         if loop[1] != size:
             sys.exit("bench.install: the loop fetched %d bytes of %d" % (loop[1], size))
-        say("bench.install: native curl on the same files, all at once")
-        native = native_curl(cdn, ["m%d.bin" % i for i in range(len(fetched))],
-                             os.path.join(scratch, "native"))
         if native[1] != size:
             sys.exit("bench.install: native curl fetched %d bytes of %d" % (native[1], size))
         say("bench.install: bound of the extraction (libarchive decode-only)")
@@ -200,7 +210,7 @@ def main():
         cdn.close()
 
     # (label, seconds, bytes it went through)
-    bounds = [("downloads: minimal libcurl loop, %d files at once" % len(fetched), *loop),
+    bounds = [("downloads: minimal libcurl loop, archive then parts", *loop),
               ("extraction: libarchive decode-only (MB/s unpacked)", *unpack["decode"]),
               ("verification: block hash alone over every byte", *verify["hash_alone"])]
     total = sum(s for _, s, _ in bounds)
@@ -211,7 +221,7 @@ def main():
     for label, s, count in bounds:
         say("  %-56s %9.2f %9.1f" % (label, s, count / 1e6 / s))
     say("  %-56s %9.2f" % ("sum of the bounds", total))
-    say("  beside the downloads' bound: native curl, the same files at once %.2f s, %.1f MB/s "
+    say("  beside the downloads' bound: native curl, the same files in the same steps %.2f s, %.1f MB/s "
         "(the loop at %.2f of its rate)" % (native[0], size / 1e6 / native[0], native[0] / loop[0]))
     say("  beside: rv7z extraction with writing %.2f s; the installer's verification of the "
         "archive %.2f s and of the parts %.2f s" % (unpack["rv7z"][0], verify["verify_archive"][0],
@@ -229,7 +239,8 @@ def main():
         install_bytes / 1e6, matching, len(manifest["installed"]),
         "" if matching == len(manifest["installed"]) else
         " (%d missing, %d differ)" % (missing, len(differing))))
-    say_loop(loop_watch, "m0.bin", loop[0])
+    for step in loop_steps:
+        say_loop(*step)
     events = bench_phases.events_stamped(os.environ.get("RV_EVENT_LOG", ""), CLOCK_OFFSET)
     say_phases(bench_phases.phases(install.clicked, install_watch[0], events, states,
                                    "lumora.7z", [p["name"] for p in manifest["parts"]]),
