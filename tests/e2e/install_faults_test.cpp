@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <ostream>
-#include <regex>
 
 #include "install_fixture.h"
 #include "resource.h"

@@ -1,13 +1,14 @@
 // The whole installation, end to end, as a person goes through it: the test product installs the
 // package from the test CDN under Wine, and each scenario checks what it leaves: the installed
 // tree, the window, the uninstall list, the shortcuts, the registry, the reports received, the
-// status file and what nginx served. Pause, Continue, Close, a kill, a second instance, files
-// present before Install, a silent event service, a drive without room; what goes wrong on the
-// CDN's side and on the disk: install_faults_test.cpp.
+// status file and what nginx served. Also the speed a throttled download shows, Pause, Continue,
+// Close, a kill, a second instance, files present before Install, a silent event service, a drive
+// without room; what goes wrong on the CDN's side and on the disk: install_faults_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <iostream>
 #include <regex>
 #include <set>
