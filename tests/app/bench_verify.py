@@ -8,10 +8,12 @@ from the page cache (they were just written or read).
 usage: bench_verify.py DATA_DIR -- WINE_RUN TEST_EXE [ARGS...]
 """
 import os
-import re
 import subprocess
 import sys
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+import bench_lines  # noqa: E402
 
 ARCHIVE = 1 << 30
 PARTS = 150
@@ -60,8 +62,7 @@ def main():
 
     env = dict(os.environ, RV_BENCH_VERIFY_DIR=files)
     run = subprocess.run(wine_cmd, env=env, capture_output=True, text=True, errors="replace")
-    figures = dict((m.group(1), (float(m.group(2)), int(m.group(3))))
-                   for m in re.finditer(r"^BENCH (\w+) ([\d.]+) (\d+)", run.stdout, re.M))
+    figures = bench_lines.figures(run.stdout)
     if run.returncode != 0 or len(figures) != 5:
         sys.stdout.write(run.stdout[-3000:])
         sys.exit("bench.verify: the Wine program failed")

@@ -11,7 +11,7 @@
 #include "app/PartList.h"
 #include "app/StatusFile.h"
 #include "down/DownProgress.h"
-#include "product_driver.h"
+#include "event_service.h"
 #include "resource.h"
 #include "test_paths.h"
 #include "window_fixture.h"
@@ -21,7 +21,7 @@ void EndProcess() { ++g_endCalls; }
 
 namespace {
 
-using namespace apptest;
+using namespace rvdrive;
 
 class FlowTest : public WindowTest {
 protected:

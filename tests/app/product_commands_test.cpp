@@ -12,13 +12,15 @@
 #include <vector>
 
 #include "app/Config.h"
+#include "event_service.h"
 #include "gui_driver.h"
-#include "product_driver.h"
+#include "remote_windows.h"
 #include "resource.h"
+#include "test_product.h"
 
 namespace {
 
-using namespace apptest;
+using namespace rvdrive;
 
 class ProductCommands : public ::testing::Test {
 protected:
@@ -32,15 +34,7 @@ protected:
     ASSERT_TRUE(WaitEvents(1));  // the start report: the window takes commands now
   }
   // The one visible pop-up that appears next (message box, folder dialog, agreement dialog).
-  HWND WaitPopup(DWORD ms = 10000) {
-    HWND popup = nullptr;
-    WaitFor([&] {
-      std::vector<HWND> p = product.Popups();
-      popup = p.empty() ? nullptr : p.front();
-      return popup != nullptr;
-    }, ms);
-    return popup;
-  }
+  HWND WaitPopup(DWORD ms = 10000) { return product.WaitPopup(ms); }
   bool Alive() { return product.WaitExit(0) == STILL_ACTIVE; }
   HWND Item(int id) const { return GetDlgItem(main, id); }
 

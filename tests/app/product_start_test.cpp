@@ -8,15 +8,17 @@
 #include <vector>
 
 #include "app/Config.h"
+#include "event_service.h"
 #include "gui_driver.h"
 #include "helpers/TempAssetFolder.h"
-#include "product_driver.h"
+#include "remote_windows.h"
 #include "resource.h"
 #include "test_paths.h"
+#include "test_product.h"
 
 namespace {
 
-using namespace apptest;
+using namespace rvdrive;
 
 class ProductStart : public ::testing::Test {
 protected:

@@ -6,12 +6,13 @@
 
 #include "app/MainDlg.h"
 #include "app/StatusFile.h"
-#include "product_driver.h"
+#include "event_service.h"
 #include "test_paths.h"
+#include "test_product.h"
 
 namespace {
 
-using namespace apptest;
+using namespace rvdrive;
 
 class ReportSend : public ::testing::Test {
 protected:

@@ -7,13 +7,14 @@ unpacked output side by side.
 usage: bench_archive.py DATA_DIR SCRATCH_DIR ROUNDS -- WINE_RUN TEST_EXE [ARGS...]
 """
 import os
-import re
 import shutil
 import subprocess
 import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "common"))
+import bench_lines  # noqa: E402
 
 
 def fresh(path):
@@ -54,8 +55,7 @@ def main():
         if r % 2:
             env["RV_BENCH_RV7Z_FIRST"] = "1"
         run = subprocess.run(wine_cmd, env=env, capture_output=True, text=True, errors="replace")
-        figures = dict((m.group(1), (float(m.group(2)), int(m.group(3))))
-                       for m in re.finditer(r"^BENCH (\w+) ([\d.]+) (\d+)", run.stdout, re.M))
+        figures = bench_lines.figures(run.stdout)
         if run.returncode != 0 or len(figures) != 2:
             sys.stdout.write(run.stdout[-3000:])
             sys.exit("bench.archive: the Wine program failed")

@@ -13,11 +13,13 @@ Each contender runs once per round, every other round in reverse order; the best
 usage: bench_https.py CA_PEM FILES LIST_FILES ROUNDS SCRATCH -- WINE_RUN BENCH_EXE
 """
 import os
-import re
 import shutil
 import subprocess
 import sys
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+import bench_lines  # noqa: E402
 
 
 def timed(args):
@@ -65,16 +67,16 @@ def main():
                 run_env = dict(env, RV_BENCH_BUFFER=str(size))
         run = subprocess.run(wine_cmd + [contender], env=run_env, capture_output=True, text=True,
                              errors="replace")
-        m = re.search(r"^BENCH (\w+) ([\d.]+) (\d+)", run.stdout, re.M)
-        if run.returncode != 0 or not m:
+        got = bench_lines.figures(run.stdout).get(contender)
+        if run.returncode != 0 or not got:
             sys.stdout.write(run.stdout[-3000:] + run.stderr[-3000:])
             sys.exit("bench.https: the Wine program failed on " + key)
-        note(key, float(m.group(2)), int(m.group(3)))
-        mem = re.search(r"^MEMORY (\d+) (\d+) (\d+) (\d+) (\d+)", run.stdout, re.M)
+        note(key, *got)
+        mem = bench_lines.memory(run.stdout)
         if mem:
             # Each figure's largest over the rounds.
             old = peak.get(key, (0,) * 5)
-            peak[key] = tuple(max(o, int(g)) for o, g in zip(old, mem.groups()))
+            peak[key] = tuple(max(o, g) for o, g in zip(old, mem))
 
     def native(key, urls):
         out = os.path.join(scratch, key)

@@ -11,11 +11,13 @@ usage: bench_net.py FILE_NAME -- WINE_RUN TEST_EXE [ARGS...]
 """
 import hashlib
 import os
-import re
 import shutil
 import subprocess
 import sys
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+import bench_lines  # noqa: E402
 
 
 def digest(path):
@@ -59,14 +61,14 @@ def main():
                    RV_BENCH_FILE=name, RV_BENCH_BYTES=str(ceiling_bytes))
         run = subprocess.run(wine_cmd + ["--gtest_filter=BenchNet." + test], env=env,
                              capture_output=True, text=True, errors="replace")
-        m = re.search(r"^BENCH %s ([\d.]+) (\d+)" % key, run.stdout, re.M)
-        if run.returncode != 0 or not m or int(m.group(2)) != sizes.get(key, size):
+        got = bench_lines.figures(run.stdout).get(key)
+        if run.returncode != 0 or not got or got[1] != sizes.get(key, size):
             sys.stdout.write(run.stdout[-3000:])
             sys.exit("bench.net: the Wine program failed (%s)" % key)
         if key != "ceiling":
             check(key, out)
         shutil.rmtree(out)
-        return float(m.group(1))
+        return got[0]
 
     def aria2c():
         out = os.path.join(scratch, "aria2c")

@@ -7,15 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "driver_text.h"
+#include "event_service.h"
 #include "gui_driver.h"
 #include "helpers/StringConv.h"
-#include "install_driver.h"
+#include "install_checks.h"
+#include "installer.h"
+#include "package_manifest.h"
+#include "remote_windows.h"
 #include "resource.h"
+#include "test_cdn.h"
 
 namespace {
 
-using namespace e2e;
-using apptest::WaitFor;
+using namespace rvdrive;
 
 const wchar_t kSpaceWarning[] = L"请您预留15G存储空间用以安装《Lumora》。\r\n该磁盘存储空间不足，\r\n请选择其他磁盘.";
 
@@ -46,11 +51,11 @@ protected:
     driveDir = Env("RV_FILLING_DRIVE_DIR");
     if (drive.empty() || driveDir.empty())
       GTEST_SKIP() << "needs the drive that tests/e2e/filling_drive.py mounts: run the ctest entry e2e_install_space";
-    apptest::SetEventMode("normal");
+    SetEventMode("normal");
     ASSERT_EQ(0, Cdn("restore")) << "the CDN is not reachable";
     ASSERT_FALSE(Package().installed.empty()) << "no package";
     ClearSharedState();
-    apptest::ClearEvents();
+    ClearEvents();
     // An empty drive with room for 16 GiB: Install accepts it.
     ASSERT_EQ(0, uitest::RunNative("rm -rf '" + driveDir + "'/* && mount -o remount,size=16g '" + driveDir + "'"));
     folder = Ascii(drive) + L"\\" + kFolderName;
@@ -92,7 +97,7 @@ protected:
   void StartInstall(Installer& in) {
     ASSERT_EQ(0, Cdn("throttle main 2m"));
     ASSERT_TRUE(in.Start()) << "the product did not show its window";
-    ASSERT_TRUE(apptest::WaitEvents(1)) << "no start report";
+    ASSERT_TRUE(WaitEvents(1)) << "no start report";
     in.SetFolder(folder);
     ASSERT_TRUE(in.Click(IDC_INSTALL));
     ASSERT_TRUE(in.WaitDownloading()) << "Install did not start on a drive with 16 GiB free";
@@ -103,8 +108,8 @@ protected:
   void ExpectOneWarningThenOk(Installer& in) {
     HWND box = in.WaitPopup(30000);
     ASSERT_TRUE(box) << "no free-space box";
-    EXPECT_EQ(L"提示", apptest::TextOf(box));
-    EXPECT_TRUE(apptest::HasChildText(box, kSpaceWarning));
+    EXPECT_EQ(L"提示", TextOf(box));
+    EXPECT_TRUE(HasChildText(box, kSpaceWarning));
     EXPECT_EQ(in.main, GetWindow(box, GW_OWNER));
     EXPECT_EQ(1u, in.product.Popups().size());
     PostMessageW(box, WM_COMMAND, IDOK, 0);
@@ -216,7 +221,7 @@ TEST_F(FillingDrive, ADriveThatFillsDuringTheExtractionKeepsTheArchive) {
   ASSERT_TRUE(ShrinkWhenTheExtractionStarts(4ll << 20));
   Installer in;
   ASSERT_TRUE(in.Start()) << "the product did not show its window";
-  ASSERT_TRUE(apptest::WaitEvents(1)) << "no start report";
+  ASSERT_TRUE(WaitEvents(1)) << "no start report";
   in.SetFolder(folder);
   ASSERT_TRUE(in.Click(IDC_INSTALL));
   ASSERT_TRUE(in.WaitDownloading());

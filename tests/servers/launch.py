@@ -28,7 +28,7 @@ bytes: such a write fails as on a full disk (the signal that would end the proce
 Start the Wine server before, so that it is not bound by the limit.
 Lists in the environment hold no blanks (the Wine harness exports RV_ variables unquoted).
 The exit status is the command's.
-The other launchers (event_server.py, cdn.py, tests/app/install_cdn.py...) take their command and
+The other launchers (event_server.py, cdn.py, tests/e2e/install_cdn.py...) take their command and
 make their scratch folder with this file's parse_with_command and fresh_dir.
 """
 import argparse

@@ -21,7 +21,10 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "common"))
+import bench_lines  # noqa: E402
 import bench_phases  # noqa: E402
 import demo_install  # noqa: E402
 import demo_run  # noqa: E402
@@ -35,8 +38,7 @@ def figures(args, env, what):
     os.sync()
     run = subprocess.run(args, env=dict(os.environ, **env), capture_output=True, text=True,
                          errors="replace")
-    found = dict((m.group(1), (float(m.group(2)), int(m.group(3))))
-                 for m in re.finditer(r"^BENCH (\w+) ([\d.]+) (\d+)", run.stdout, re.M))
+    found = bench_lines.figures(run.stdout)
     if run.returncode != 0 or not found:
         sys.stdout.write(run.stdout[-3000:] + run.stderr[-2000:])
         sys.exit("bench.install: the %s bound failed" % what)

@@ -24,10 +24,11 @@
 #include <thread>
 
 #include "helpers/StringConv.h"
-#include "product_driver.h"
+#include "remote_windows.h"
 #include "resource.h"
+#include "test_product.h"
 
-using namespace apptest;
+using namespace rvdrive;
 
 namespace {
 

@@ -1,28 +1,20 @@
-// The test product driven from another process of the same Wine prefix.
-#include "product_driver.h"
+// The test product's per-test copy (see test_product.h).
+#include "test_product.h"
 
-#include <cstdlib>
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "driver_text.h"
+#include "remote_windows.h"
 #include "test_paths.h"
 
-namespace apptest {
+namespace rvdrive {
 
 namespace {
 
-std::wstring Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? rvtest::WinPath(v) : std::wstring();
-}
-
-std::string EnvText(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
+const wchar_t kConfigType[] = L"INI";
+const int kConfigId = 172;
 
 std::string TestName() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -44,20 +36,6 @@ WORD ResourceLanguage(const std::wstring& exe, LPCWSTR type, LPCWSTR name) {
   return lang;
 }
 
-BOOL CALLBACK CollectWindow(HWND hwnd, LPARAM param) {
-  auto* found = reinterpret_cast<std::pair<DWORD, std::vector<HWND>>*>(param);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(hwnd, &pid);
-  if (pid == found->first) found->second.push_back(hwnd);
-  return TRUE;
-}
-
-BOOL CALLBACK MatchChildText(HWND child, LPARAM param) {
-  auto* search = reinterpret_cast<std::pair<std::wstring, bool>*>(param);
-  if (TextOf(child) == search->first) search->second = true;
-  return TRUE;
-}
-
 }  // namespace
 
 std::string TestConfig() {
@@ -65,7 +43,7 @@ std::string TestConfig() {
   HMODULE m = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   if (!m) return std::string();
   std::string text;
-  if (HRSRC r = FindResourceW(m, MAKEINTRESOURCEW(172), L"INI")) {
+  if (HRSRC r = FindResourceW(m, MAKEINTRESOURCEW(kConfigId), kConfigType)) {
     HGLOBAL g = LoadResource(m, r);
     text.assign(static_cast<const char*>(LockResource(g)), SizeofResource(m, r));
   }
@@ -80,7 +58,7 @@ std::string SetKey(const std::string& ini, const std::string& key, const char* v
 }
 
 std::string ConfigForThisRun() {
-  std::string host = "127.0.0.1:" + EnvText("RV_EVENT_PORT");
+  std::string host = "127.0.0.1:" + Env("RV_EVENT_PORT");
   return SetKey(TestConfig(), "eventhost", host.c_str());
 }
 
@@ -90,10 +68,10 @@ Product::Product(const std::string& ini) {
   m_dir = rvtest::FreshDir(name);
   m_exe = m_dir + L"\\RavelinDownloader-test.exe";
   CopyFileW(rvtest::WinPath(RV_TEST_PRODUCT).c_str(), m_exe.c_str(), FALSE);
-  WORD lang = ResourceLanguage(m_exe, L"INI", MAKEINTRESOURCEW(172));
+  WORD lang = ResourceLanguage(m_exe, kConfigType, MAKEINTRESOURCEW(kConfigId));
   HANDLE update = BeginUpdateResourceW(m_exe.c_str(), FALSE);
   if (update) {
-    UpdateResourceW(update, L"INI", MAKEINTRESOURCEW(172), lang, const_cast<char*>(ini.data()),
+    UpdateResourceW(update, kConfigType, MAKEINTRESOURCEW(kConfigId), lang, const_cast<char*>(ini.data()),
                     static_cast<DWORD>(ini.size()));
     EndUpdateResourceW(update, FALSE);
   }
@@ -146,71 +124,14 @@ std::vector<HWND> Product::Popups() const {
   return popups;
 }
 
-bool HasChildText(HWND parent, const std::wstring& text) {
-  std::pair<std::wstring, bool> search(text, false);
-  EnumChildWindows(parent, &MatchChildText, reinterpret_cast<LPARAM>(&search));
-  return search.second;
+HWND Product::WaitPopup(DWORD ms) const {
+  HWND popup = nullptr;
+  WaitFor([&] {
+    std::vector<HWND> p = Popups();
+    popup = p.empty() ? nullptr : p.front();
+    return popup != nullptr;
+  }, ms);
+  return popup;
 }
 
-std::vector<HWND> WindowsOf(DWORD pid) {
-  std::pair<DWORD, std::vector<HWND>> found(pid, {});
-  EnumWindows(&CollectWindow, reinterpret_cast<LPARAM>(&found));
-  return found.second;
-}
-
-bool Click(HWND dialog, int id) {
-  HWND button = GetDlgItem(dialog, id);
-  return button && PostMessageW(button, BM_CLICK, 0, 0);
-}
-
-std::wstring TextOf(HWND hwnd) {
-  wchar_t text[512] = L"";
-  SendMessageTimeoutW(hwnd, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
-                      5000, nullptr);
-  return text;
-}
-
-bool WaitFor(const std::function<bool()>& cond, DWORD ms) {
-  DWORD start = GetTickCount();
-  while (!cond()) {
-    if (GetTickCount() - start > ms) return false;
-    Sleep(50);
-  }
-  return true;
-}
-
-std::vector<Json::Value> Events() {
-  std::vector<Json::Value> events;
-  std::ifstream in(Env("RV_EVENT_LOG").c_str());
-  std::string line;
-  Json::CharReaderBuilder builder;
-  while (std::getline(in, line)) {
-    Json::Value v;
-    std::string errors;
-    std::istringstream s(line);
-    if (Json::parseFromStream(builder, s, &v, &errors)) events.push_back(v);
-  }
-  return events;
-}
-
-void ClearEvents() { std::ofstream(Env("RV_EVENT_LOG").c_str(), std::ios::trunc); }
-
-bool WaitEvents(size_t count, DWORD ms) {
-  return WaitFor([&] { return Events().size() >= count; }, ms);
-}
-
-void SetEventMode(const std::string& mode) {
-  std::ofstream out(Env("RV_EVENT_MODE").c_str(), std::ios::binary | std::ios::trunc);
-  out << mode << "\n";
-}
-
-Json::Value BodyOf(const Json::Value& event) {
-  Json::Value v;
-  std::string errors;
-  std::istringstream s(event["body"].asString());
-  Json::CharReaderBuilder builder;
-  Json::parseFromStream(builder, s, &v, &errors);
-  return v;
-}
-
-}  // namespace apptest
+}  // namespace rvdrive

@@ -1,0 +1,72 @@
+// The fixture of the whole-install scenarios (install_scenarios_test.cpp,
+// install_faults_test.cpp): a fresh install folder, the CDN restored and the shared state cleared
+// before each; starting an install as a person would, and the checks every finished install
+// must pass.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver_text.h"
+#include "event_service.h"
+#include "install_checks.h"
+#include "installer.h"
+#include "package_manifest.h"
+#include "remote_windows.h"
+#include "test_cdn.h"
+
+namespace e2e {
+
+using namespace rvdrive;
+
+extern const std::wstring kNetworkError;
+
+// The amount label's text for these megabytes ("下载量: 1.2MB/3.4MB").
+std::wstring AmountText(double doneMB, double totalMB);
+// The package's bytes fetched in all (the archive and the parts), in MB.
+double TotalMB();
+// The EventValue of the first report named id.
+Json::Value ValuesOf(const std::string& id);
+long long BodyBytes(const std::vector<Fetch>& fetches);
+// The first byte a ranged request asked for; -1 without a range.
+long long RangeStart(const Fetch& f);
+// The package's parts, and the archive too when asked, laid into the folder before Install.
+void CopyFromPackage(const std::wstring& folder, bool archiveToo);
+
+class Install : public ::testing::Test {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The DL_Error reports' errortypes, each error its own code (those reported together arrive
+  // in either order).
+  void ExpectErrorTypes(const std::vector<std::string>& expected);
+  // Starts the product, types the folder and clicks Install, as a person would.
+  void StartInstall(Installer& in, const char* setupShot = nullptr);
+  void ClickInstall(Installer& in);
+  // Ready to play: the window, the tree, the uninstall list, the shortcuts, the registry.
+  void ExpectInstalled(Installer& in);
+  // No fetch reached the other source's endpoints, and each fetched file came in whole once
+  // (nothing present before, nothing fetched twice).
+  void ExpectFetchedOnceFrom(const std::string& source);
+  // The main source slowed down, Install, and the archive partly in: the moment to pause,
+  // close or kill.
+  void StartSlowInstall(Installer& in);
+  // A new run of the product installs into the folder an earlier run left mid-archive: the
+  // archive is asked for from where the earlier copy ends, and only the rest comes.
+  void InstallAgainResuming();
+
+  std::wstring folder;
+  size_t mark = 0;
+};
+
+}  // namespace e2e
+
+#define START_INSTALL(in, ...)     \
+  StartInstall(in, ##__VA_ARGS__); \
+  if (HasFatalFailure()) return
+
+#define START_SLOW_INSTALL(in) \
+  StartSlowInstall(in);        \
+  if (HasFatalFailure()) return
