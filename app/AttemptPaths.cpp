@@ -28,8 +28,8 @@ bool PartFilesFit(const PartRecords& listed, const std::wstring& installDir) {
 }
 
 bool InstallFolderFits(const std::wstring& installDir, const PartRecords& listed) {
-  std::wstring tmp = CollapseBackslashes(installDir + L"\\tmp_download");
+  std::wstring tmp = TmpDownloadDir(installDir);
   return EnginePathFits(tmp, kPartListName) && EnginePathFits(tmp, StringToWString(kArchiveName)) &&
-         (tmp + L"\\downinfo.ini").size() <= kStatusPathChars &&
+         StatusFilePath(installDir).size() <= kStatusPathChars &&
          PartFilesFit(listed, CollapseBackslashes(installDir + L"\\"));
 }

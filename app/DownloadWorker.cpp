@@ -7,6 +7,7 @@
 
 #include "app/AttemptPaths.h"
 #include "app/CheckThreads.h"
+#include "app/ErrorCodes.h"
 #include "app/MainDlg.h"
 #include "app/PartList.h"
 #include "app/PartNames.h"
@@ -68,10 +69,10 @@ bool RavelinDownloaderDlg::FetchVersionAndPartList(const DownloadThreadParam& p)
         SetVersion(version.c_str());
         break;
       }
-      if (i == 1) ReportError(L"11");
+      if (i == 1) ReportError(kErrorTransfer);
       if (i == 3) {
-        ReportError(L"12");
-        ReportError(L"24");
+        ReportError(kErrorNoVersionFallback);
+        ReportError(kErrorNoVersion);
         return false;
       }
     }
@@ -89,13 +90,13 @@ bool RavelinDownloaderDlg::FetchVersionAndPartList(const DownloadThreadParam& p)
     CString version = GetVersion();
     if (!DownloadPartListFile(CString(m_szDomainUrl) + version + tail, p.szTmpDir.c_str()) &&
         !DownloadPartListFile(CString(m_szSourceIp) + version + tail, p.szTmpDir.c_str())) {
-      ReportError(L"25");
+      ReportError(kErrorNoPartList);
       return false;
     }
   }
   // A part file this folder cannot name would fail every transfer: no usable list here.
   if (!PartFilesFit(m_vecParts, p.szInstallDir)) {
-    ReportError(L"25");
+    ReportError(kErrorNoPartList);
     return false;
   }
   return true;
@@ -236,8 +237,8 @@ unsigned DownloadWorker(const std::shared_ptr<DownloadThreadParam>& param) {
   TraceWorkflow("download worker: archive transfer %d", r);
   if (r == -199) return 0;  // a pause stopped it
   if (r != 1) {
-    d.ReportError(L"11");
-    d.ReportError(L"23");
+    d.ReportError(kErrorTransfer);
+    d.ReportError(kErrorArchiveTransfer);
     d.m_bDownloaded = false;
     d.RestartFromFallback();
     return 0;
@@ -258,7 +259,7 @@ unsigned DownloadWorker(const std::shared_ptr<DownloadThreadParam>& param) {
       w.SetPresent(kArchiveName, 0);
       w.OnPause();
       w.StartDownload(false, false);
-      w.ReportError(L"33");
+      w.ReportError(kErrorArchiveCheck);
     });
     return 0;
   }
@@ -298,7 +299,7 @@ unsigned DownloadWorker(const std::shared_ptr<DownloadThreadParam>& param) {
     d.m_bDownloaded = false;
     d.PostToUi([](RavelinDownloaderDlg& w) {
       w.OnPause();
-      w.ReportError(L"41");
+      w.ReportError(kErrorExtraction);
     });
     return 0;
   }
@@ -308,7 +309,7 @@ unsigned DownloadWorker(const std::shared_ptr<DownloadThreadParam>& param) {
     w.SetPresent(kArchiveName, 0);
     w.OnPause();
     w.StartDownload(false, false);
-    w.ReportError(L"41");
+    w.ReportError(kErrorExtraction);
   });
   return 0;
 }

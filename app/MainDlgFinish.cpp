@@ -62,7 +62,7 @@ void RavelinDownloaderDlg::FinishInstallOnUi() {
   // values have just started.
   m_sectionReads.WaitNone(kSectionReadWaitMs);
   std::wstring installDir = m_strInstallDir.str();
-  DeleteDirectoryTree(WStringToString(CollapseBackslashes(installDir + L"\\tmp_download")));
+  DeleteDirectoryTree(WStringToString(TmpDownloadDir(installDir)));
 
   ShortcutSettings links;
   links.installDir = installDir;

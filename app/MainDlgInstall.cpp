@@ -22,10 +22,15 @@ namespace {
 const unsigned long long kRequiredFreeGB = 15;
 const wchar_t kVerifyingText[] = L"校验文件中...";
 
-// The temporary folder with every missing level above it, the install folder among them: on a
-// fresh machine not even the maker's folder exists, and the status file must be writable from
-// the first click on. Failures are ignored (the engine tries again at its first transfer).
-void MakeTmpFolder(const std::wstring& tmp) { CreateDirectoryPath(WStringToString(tmp)); }
+// Makes the install folder's "tmp_download" with every missing level above it, the install folder
+// among them, and gives its path: on a fresh machine not even the maker's folder exists, and the
+// status file must be writable from the first click on. Failures are ignored (the engine tries
+// again at its first transfer).
+std::wstring MakeTmpDownloadDir(const std::wstring& installDir) {
+  std::wstring tmp = TmpDownloadDir(installDir);
+  CreateDirectoryPath(WStringToString(tmp));
+  return tmp;
+}
 
 }  // namespace
 
@@ -90,8 +95,7 @@ void RavelinDownloaderDlg::OnInstall() {
     return;
   }
   std::wstring dir = CollapseBackslashes(m_strInstallDir.str() + L"\\");
-  std::wstring tmp = CollapseBackslashes(m_strInstallDir.str() + L"\\tmp_download");
-  std::wstring status = tmp + L"\\downinfo.ini";
+  std::wstring status = StatusFilePath(m_strInstallDir.str());
   // The status file's path must fit its buffer whole: a cut path would name another file.
   if (status.size() >= sizeof(g_szStatusFile) / sizeof(g_szStatusFile[0])) {
     OnBrowse2();
@@ -99,7 +103,7 @@ void RavelinDownloaderDlg::OnInstall() {
   }
   if (!InstallFolderFits(m_strInstallDir.str(), m_vecParts)) return OnBrowse2();  // too long for the engine
   WriteRegInstallPath(dir.c_str());
-  MakeTmpFolder(tmp);
+  MakeTmpDownloadDir(m_strInstallDir.str());
   wcscpy(g_szStatusFile, status.c_str());
   CreateStatusFile();
   StartDownload(true, false);
@@ -150,8 +154,7 @@ void RavelinDownloaderDlg::StartDownload(bool reset, bool resume) {
   g_dwStartTick = GetTickCount();
   if (!m_strInstallDir.IsEmpty() && m_strInstallDir[m_strInstallDir.GetLength() - 1] != L'\\')
     m_strInstallDir += L"\\";
-  std::wstring tmp = CollapseBackslashes(m_strInstallDir.str() + L"\\tmp_download");
-  MakeTmpFolder(tmp);
+  std::wstring tmp = MakeTmpDownloadDir(m_strInstallDir.str());
 
   auto param = std::make_shared<DownloadThreadParam>();
   param->szUrlBase = m_nPhase == kPhaseFailed ? m_szSourceIp : m_szDomainUrl;

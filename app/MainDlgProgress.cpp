@@ -8,12 +8,6 @@
 #include "down/DownProgress.h"
 #include "resource.h"
 
-namespace {
-
-const LPARAM kSampleTag = 999;
-
-}  // namespace
-
 LRESULT RavelinDownloaderDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_DOWN_PROGRESS) return OnDownProgress(wParam, lParam);
   if (message == WM_DECOMPRESS_PROGRESS) return OnDecompressProgress(wParam, lParam);
@@ -33,7 +27,7 @@ void RavelinDownloaderDlg::SetPresent(const std::string& name, double bytes) {
 }
 
 LRESULT RavelinDownloaderDlg::OnDownProgress(WPARAM wParam, LPARAM lParam) {
-  if (!wParam || lParam != kSampleTag) return 0;
+  if (!wParam || lParam != kDownSampleTag) return 0;
   // Sent by the transfer's thread, which waits meanwhile: the task is valid during this call.
   m_progress.SetTotalMB(m_dTotalMB);
   ShowProgress(m_progress.Refresh(reinterpret_cast<const CurlTask*>(wParam), GetTickCount(), m_bArchiveBusy));
