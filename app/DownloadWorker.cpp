@@ -34,6 +34,19 @@ bool IsVersionChar(wchar_t c) {
          c == L'.' || c == L'-' || c == L'_';
 }
 
+// The checked archive is unusable (it failed its check, or does not decode): it goes, and the
+// window pauses, restarts from the main source and reports the error, in that order.
+void RestartWithoutArchive(RavelinDownloaderDlg& d, const std::wstring& archivePath, const wchar_t* errorType) {
+  d.m_bDownloaded = false;
+  d.m_verifier.RemoveFile(archivePath);
+  d.PostToUi([errorType](RavelinDownloaderDlg& w) {
+    w.SetPresent(kArchiveName, 0);
+    w.OnPause();
+    w.StartDownload(false, false);
+    w.ReportError(errorType);
+  });
+}
+
 }  // namespace
 
 std::atomic<unsigned> g_partsStartDelayMs{0};
@@ -253,14 +266,7 @@ unsigned DownloadWorker(const std::shared_ptr<DownloadThreadParam>& param) {
   d.m_bArchiveHashing = false;
   TraceWorkflow("download worker: archive check %d", slot.result);
   if (slot.result != 1) {
-    d.m_bDownloaded = false;
-    d.m_verifier.RemoveFile(slot.path);
-    d.PostToUi([](RavelinDownloaderDlg& w) {
-      w.SetPresent(kArchiveName, 0);
-      w.OnPause();
-      w.StartDownload(false, false);
-      w.ReportError(kErrorArchiveCheck);
-    });
+    RestartWithoutArchive(d, slot.path, kErrorArchiveCheck);
     return 0;
   }
 
@@ -303,13 +309,6 @@ unsigned DownloadWorker(const std::shared_ptr<DownloadThreadParam>& param) {
     });
     return 0;
   }
-  d.m_verifier.RemoveFile(slot.path);
-  d.m_bDownloaded = false;
-  d.PostToUi([](RavelinDownloaderDlg& w) {
-    w.SetPresent(kArchiveName, 0);
-    w.OnPause();
-    w.StartDownload(false, false);
-    w.ReportError(kErrorExtraction);
-  });
+  RestartWithoutArchive(d, slot.path, kErrorExtraction);
   return 0;
 }
