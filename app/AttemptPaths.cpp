@@ -1,4 +1,5 @@
 // The download engine's path limit applied to an install folder and the files listed for it.
+// Any thread (Install on the UI thread, the part list's check on the download worker).
 #include "app/AttemptPaths.h"
 
 #include "app/PartList.h"

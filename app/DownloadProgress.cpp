@@ -1,4 +1,5 @@
-// Turning the engine's progress samples into percentage, amount, speed and time left.
+// Turning the engine's progress samples into percentage, amount, speed and time left. UI thread
+// only (the window's RefreshProgress).
 #include "app/DownloadProgress.h"
 
 #include <cwchar>

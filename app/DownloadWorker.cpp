@@ -1,5 +1,8 @@
-// The download worker: version and part list, the archive's transfer and verification, the
-// part-list worker's start and the extraction. Window operations go to the UI thread in order.
+// Runs on the download worker thread: version and part list, the archive's transfer and
+// verification, the part-list worker's start and the extraction. Window operations go to the UI
+// thread in order (PostToUi).
+#include "app/DownloadWorker.h"
+
 #include <winsock2.h>
 #include <process.h>
 
@@ -7,9 +10,11 @@
 
 #include "app/AttemptPaths.h"
 #include "app/CheckThreads.h"
+#include "app/Config.h"
 #include "app/ErrorCodes.h"
 #include "app/MainDlg.h"
 #include "app/PartList.h"
+#include "app/PartListWorker.h"
 #include "app/PartNames.h"
 #include "app/PathText.h"
 #include "app/WorkflowTrace.h"
@@ -36,7 +41,8 @@ bool IsVersionChar(wchar_t c) {
 
 // The checked archive is unusable (it failed its check, or does not decode): it goes, and the
 // window pauses, restarts from the main source and reports the error, in that order.
-void RestartWithoutArchive(RavelinDownloaderDlg& d, const std::wstring& archivePath, const wchar_t* errorType) {
+void RestartWithoutArchive(RavelinDownloaderDlg& d, const std::wstring& archivePath,
+                           const wchar_t* errorType) {
   d.m_bDownloaded = false;
   d.m_verifier.RemoveFile(archivePath);
   d.PostToUi([errorType](RavelinDownloaderDlg& w) {
@@ -61,12 +67,6 @@ std::wstring ParseVersionText(const char* body, int length) {
   for (wchar_t c : version)
     if (!IsVersionChar(c)) return std::wstring();
   return version;
-}
-
-void RavelinDownloaderDlg::ReportError(const wchar_t* errorType) {
-  WriteStatus(kEventError, errorType);
-  // Errors come in pairs at once: each report keeps its own type.
-  StartErrorReport(errorType);
 }
 
 bool RavelinDownloaderDlg::FetchVersionAndPartList(const DownloadThreadParam& p) {
@@ -191,15 +191,6 @@ void RavelinDownloaderDlg::SetStartBusy(std::atomic<bool>& flag, bool busy) {
   if (!busy) TakeOverPendingStart();
 }
 
-void RavelinDownloaderDlg::RestartFromFallback() {
-  PostToUi([](RavelinDownloaderDlg& w) {
-    if (w.KeepsReadyLook("restart from the fallback source")) return;
-    w.OnPause();
-    w.m_nPhase = kPhaseFailed;  // the restart takes the fallback source
-    w.StartDownload(false, false);
-  });
-}
-
 void RavelinDownloaderDlg::ExtractionDone() {
   m_bExtracted = true;
   m_bDownloaded = true;
@@ -211,18 +202,29 @@ void RavelinDownloaderDlg::ExtractionDone() {
   FinishInstall();
 }
 
-void RavelinDownloaderDlg::FinishInstall() {
-  TraceWorkflow("finish handed over (downloaded %d, extracted %d, checked %d)", m_bDownloaded.load(),
-                m_bExtracted.load(), m_bChecked.load());
-  // Each worker sets its flag before it comes here, so the later of two finishing together sees
-  // all three. Complete stays complete: a worker of an earlier start that fails afterwards (its
-  // files went with the finish) clears a flag, but may not undo the installation.
-  if (m_bDownloaded && m_bExtracted && m_bChecked && !m_bComplete.exchange(true)) {
+void RavelinDownloaderDlg::TakeOverPendingStart() {
+  std::shared_ptr<DownloadThreadParam> param;
+  HANDLE self = nullptr;
+  {
     std::lock_guard<std::mutex> lock(m_startLock);
-    if (m_pendingStart) TraceWorkflow("start kept for later dropped: the installation is complete");
-    m_pendingStart.reset();
+    if (!m_pendingStart || m_bArchiveBusy || m_bExtractBusy || InstallComplete()) return;
+    param = std::move(m_pendingStart);
+    TraceWorkflow("start kept for later taken over");
+    // The new worker waits until this one has ended.
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self,
+                    SYNCHRONIZE, FALSE, 0);
+    HANDLE started = StartWorker(&DownloadWorker, param, self);
+    if (started) {
+      if (m_hWorkerThread) CloseHandle(m_hWorkerThread);
+      m_hWorkerThread = started;
+    }
   }
-  PostToUi([](RavelinDownloaderDlg& w) { w.FinishInstallOnUi(); });
+}
+
+bool RavelinDownloaderDlg::ExtractionLackedSpace(const std::wstring& installDir) const {
+  unsigned long long freeBytes = 0;
+  return GetDriveFreeBytes(installDir.c_str(), &freeBytes) &&
+         ExtractionRanOutOfSpace(m_extractProgress.total, m_extractProgress.completed, freeBytes);
 }
 
 void RavelinDownloaderDlg::StartPartsWorker(const std::shared_ptr<DownloadThreadParam>& param) {

@@ -1,7 +1,8 @@
-// The ready-to-play phase and its installation steps, and the play command: UI thread.
+// The ready-to-play phase and its installation steps, and the play command. UI thread only.
 #include <winsock2.h>
 #include <shellapi.h>
 
+#include "app/EndProcess.h"
 #include "app/LaunchUpdater.h"
 #include "app/MainDlg.h"
 #include "app/PathText.h"

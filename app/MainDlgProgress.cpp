@@ -1,6 +1,5 @@
-// The progress display on the window: download samples, the free-space guard, the spinner's
-// timer and the extraction bar, with their milestone reports. UI thread only, but for the room
-// check of a failed extraction, which its worker makes.
+// The progress display on the window: download samples (RefreshProgress), the free-space guard,
+// the spinner's timer and the extraction bar, with their milestone reports. UI thread only.
 #include "app/MainDlg.h"
 #include "app/Config.h"
 #include "app/SpinnerStep.h"
@@ -72,12 +71,6 @@ void RavelinDownloaderDlg::CheckFreeSpace() {
 void RavelinDownloaderDlg::ShowSpaceWarning() {
   ::MessageBoxW(m_hWnd, L"请您预留15G存储空间用以安装《Lumora》。\r\n该磁盘存储空间不足，\r\n请选择其他磁盘.",
                 L"提示", MB_OK);
-}
-
-bool RavelinDownloaderDlg::ExtractionLackedSpace(const std::wstring& installDir) const {
-  unsigned long long freeBytes = 0;
-  return GetDriveFreeBytes(installDir.c_str(), &freeBytes) &&
-         ExtractionRanOutOfSpace(m_extractProgress.total, m_extractProgress.completed, freeBytes);
 }
 
 void RavelinDownloaderDlg::OnExtractionOutOfSpace() {

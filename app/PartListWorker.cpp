@@ -1,5 +1,7 @@
-// The part-list worker: the part files hashed when present, fetched in one transfer call,
-// written into the uninstall list and verified, all in parallel threads per file.
+// Runs on the part-list worker thread: the part files hashed when present, fetched in one
+// transfer call, written into the uninstall list and verified, all in parallel threads per file.
+#include "app/PartListWorker.h"
+
 #include <winsock2.h>
 #include <process.h>
 
