@@ -14,7 +14,7 @@
 RavelinDownloaderDlg::RavelinDownloaderDlg(CWnd* parent)
     : CStandardDialog(IDD_MAIN, RGB(0, 0, 0), parent),
       m_progress(GetTickCount()),
-      m_verifier(m_vecParts, m_fileHashes,
+      m_verifier(m_vecParts, m_mapFileHash,
                  [this](const CheckTimingEvent& e) { ReportEventSync(e.type, e.startTick); }),
       m_dlgAgree(nullptr) {
   for (wchar_t* value : {m_szDomainUrl, m_szSourceIp, m_szDomainUrlHttp, m_szSourceIpHttp,

@@ -182,6 +182,9 @@ public:
 
   // ---- progress (MainDlgProgress.cpp; UI thread) ----
   LRESULT OnDownProgress(WPARAM wParam, LPARAM lParam);
+  // Files one sample (a null or empty one files nothing) into the display with the current
+  // total and draws the result (ShowProgress).
+  void RefreshProgress(const CurlTask* task);
   // Draws a refresh of the progress display and sends its milestones.
   void ShowProgress(const ProgressView& view);
   // A file found complete before its transfer counts as done in the display (0 withdraws it).
@@ -219,8 +222,8 @@ public:
   CString m_strTmpDir;                        // likewise
   PartRecords m_vecParts;                     // filled once by a download worker, then read only
   DownloadProgress m_progress;                // UI thread: the display's arithmetic
-  FileHashCache m_fileHashes;                 // guarded: every check's cache
-  FileVerifier m_verifier;                    // over m_vecParts and m_fileHashes
+  FileHashCache m_mapFileHash;                 // guarded: every check's cache
+  FileVerifier m_verifier;                    // over m_vecParts and m_mapFileHash
   ExtractProgress m_extractProgress;          // the extraction's latest values (window-owned)
   DecompressMilestones m_decompressMilestones;
   FreeSpaceGuard m_freeSpace;

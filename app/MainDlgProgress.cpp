@@ -28,10 +28,14 @@ void RavelinDownloaderDlg::SetPresent(const std::string& name, double bytes) {
 LRESULT RavelinDownloaderDlg::OnDownProgress(WPARAM wParam, LPARAM lParam) {
   if (!wParam || lParam != kDownSampleTag) return 0;
   // Sent by the transfer's thread, which waits meanwhile: the task is valid during this call.
-  m_progress.SetTotalMB(m_dTotalMB);
-  ShowProgress(m_progress.Refresh(reinterpret_cast<const CurlTask*>(wParam), GetTickCount(), m_bArchiveBusy));
+  RefreshProgress(reinterpret_cast<const CurlTask*>(wParam));
   CheckFreeSpace();
   return 0;
+}
+
+void RavelinDownloaderDlg::RefreshProgress(const CurlTask* task) {
+  m_progress.SetTotalMB(m_dTotalMB);
+  ShowProgress(m_progress.Refresh(task, GetTickCount(), m_bArchiveBusy));
 }
 
 void RavelinDownloaderDlg::ShowProgress(const ProgressView& view) {
