@@ -1,4 +1,5 @@
 // DlgAgreeInfo: created hidden once, shown by the agreement command, hidden by its own button.
+// UI thread only.
 #include "app/AgreeDlg.h"
 #include "app/App.h"
 #include "framework/MemDC.h"

@@ -1,4 +1,5 @@
 // The download engine's path limit applied to an install folder and the files listed for it.
+// Any thread (Install on the UI thread, the part list's check on the download worker).
 #include "app/AttemptPaths.h"
 
 #include "app/PartList.h"
@@ -28,8 +29,8 @@ bool PartFilesFit(const PartRecords& listed, const std::wstring& installDir) {
 }
 
 bool InstallFolderFits(const std::wstring& installDir, const PartRecords& listed) {
-  std::wstring tmp = CollapseBackslashes(installDir + L"\\tmp_download");
+  std::wstring tmp = TmpDownloadDir(installDir);
   return EnginePathFits(tmp, kPartListName) && EnginePathFits(tmp, StringToWString(kArchiveName)) &&
-         (tmp + L"\\downinfo.ini").size() <= kStatusPathChars &&
+         StatusFilePath(installDir).size() <= kStatusPathChars &&
          PartFilesFit(listed, CollapseBackslashes(installDir + L"\\"));
 }

@@ -1,4 +1,5 @@
-// One thread per file for hashing and verification, and waiting for more than 64 of them.
+// One thread per file for hashing and verification, and waiting for more than 64 of them. The
+// bodies run on those check threads; the group is started and awaited by a worker thread.
 #include "app/CheckThreads.h"
 
 #include <process.h>

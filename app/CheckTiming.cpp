@@ -1,4 +1,4 @@
-// Sorting a hashed file into its timing report by its name.
+// Sorting a hashed file into its timing report by its name. Any thread (the check threads).
 #include "app/CheckTiming.h"
 
 bool CheckTimingFor(const std::wstring& path, CheckTimingEvent* event) {

@@ -1,4 +1,5 @@
-// Configuration from the embedded INI (through a pid-named copy) and the default install folder.
+// Configuration from the embedded INI (through a pid-named copy) and the default install folder:
+// UI thread (start-up); the drive queries from any thread.
 #include "app/Config.h"
 
 #include <cstdio>

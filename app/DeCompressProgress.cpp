@@ -1,4 +1,5 @@
-// Extraction progress posted to the window, finished items appended to the uninstall list.
+// Extraction progress posted to the window, finished items appended to the uninstall list: on the
+// download worker thread, inside the extraction. The window reads a message on the UI thread.
 #include "app/DeCompressProgress.h"
 
 #include "helpers/FileHelpers.h"

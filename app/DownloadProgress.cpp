@@ -1,4 +1,5 @@
-// Turning the engine's progress samples into percentage, amount, speed and time left.
+// Turning the engine's progress samples into percentage, amount, speed and time left. UI thread
+// only (the window's RefreshProgress).
 #include "app/DownloadProgress.h"
 
 #include <cwchar>
@@ -45,21 +46,21 @@ std::string SampleFileName(const CurlTask& task) {
 }  // namespace
 
 DownloadProgress::DownloadProgress(DWORD constructionTick)
-    : m_archiveTick(constructionTick),
+    : m_dwArchiveTick(constructionTick),
       m_milestones({{1, false}, {5, false}, {10, false}, {30, false}, {70, false}, {100, true}}) {
-  for (DWORD& tick : m_slotTick) tick = constructionTick;
+  for (DWORD& tick : m_dwSlotTick) tick = constructionTick;
 }
 
-void DownloadProgress::SetTotalMB(double totalMB) { m_totalMB = totalMB; }
+void DownloadProgress::SetTotalMB(double totalMB) { m_dTotalMB = totalMB; }
 
 void DownloadProgress::SetPresent(const std::string& name, double bytes) {
   if (bytes > 0)
-    m_present[name] = bytes;
+    m_dSlotPresent[name] = bytes;
   else
-    m_present.erase(name);
+    m_dSlotPresent.erase(name);
 }
 
-void DownloadProgress::SetPausePosition(int position) { m_barPos = position; }
+void DownloadProgress::SetPausePosition(int position) { m_nBarPos = position; }
 
 // The engine's speed when it measured one; before a transfer's first speed period has ended it
 // sends 0, which is no stall while the file grows: the growth since the anchor gives the speed
@@ -81,91 +82,92 @@ void DownloadProgress::File(const CurlTask& task, DWORD now) {
   if (type < 1 || type >= kProgressSlots) return;
   std::string name = SampleFileName(task);
   // A restarted transfer that reports 0 leaves its file's count as it was.
-  if (task.llCurrent != 0) m_transferred[name] = static_cast<double>(task.llCurrent);
+  if (task.llCurrent != 0) m_dSlotBytes[name] = static_cast<double>(task.llCurrent);
   double speed = SampleSpeed(task, name, now);
   if (type == 1) {
-    m_archiveSpeed = speed;
-    m_archiveTick = now;
+    m_dArchiveSpeed = speed;
+    m_dwArchiveTick = now;
   } else {
-    m_slotSpeed[type] = speed;
-    m_slotTick[type] = now;
+    m_dSlotSpeed[type] = speed;
+    m_dwSlotTick[type] = now;
   }
 }
 
 double DownloadProgress::DoneBytes() const {
   double done = 0;
-  for (const auto& file : m_transferred) {
-    auto present = m_present.find(file.first);
-    done += (present != m_present.end() && present->second > file.second) ? present->second : file.second;
+  for (const auto& file : m_dSlotBytes) {
+    auto present = m_dSlotPresent.find(file.first);
+    done += (present != m_dSlotPresent.end() && present->second > file.second) ? present->second : file.second;
   }
-  for (const auto& file : m_present)
-    if (!m_transferred.count(file.first)) done += file.second;
+  for (const auto& file : m_dSlotPresent)
+    if (!m_dSlotBytes.count(file.first)) done += file.second;
   return done;
 }
 
 void DownloadProgress::ComputeSpeed(DWORD now, bool archiveBusy) {
-  if (!archiveBusy || now - m_archiveTick > kFreshMs) m_archiveSpeed = 0;
-  m_speedKBs = m_archiveSpeed;
+  if (!archiveBusy || now - m_dwArchiveTick > kFreshMs) m_dArchiveSpeed = 0;
+  m_dSpeedKBs = m_dArchiveSpeed;
   for (int i = 0; i < kProgressSlots; ++i) {
-    if (now - m_slotTick[i] > kFreshMs) m_slotSpeed[i] = 0;
-    m_speedKBs += m_slotSpeed[i];
+    if (now - m_dwSlotTick[i] > kFreshMs) m_dSlotSpeed[i] = 0;
+    m_dSpeedKBs += m_dSlotSpeed[i];
   }
 }
 
 ProgressView DownloadProgress::Refresh(const CurlTask* task, DWORD now, bool archiveBusy) {
   ProgressView view;
   if (task) File(*task, now);
-  if (!(m_totalMB > 0)) return view;  // no total yet: no percentage to show
+  if (!(m_dTotalMB > 0)) return view;  // no total yet: no percentage to show
 
-  m_doneMB = DoneBytes() / kMiB;
-  if (m_doneMB > m_totalMB) m_doneMB = m_totalMB;
-  m_percent = static_cast<int>(m_doneMB / m_totalMB * 100);
+  m_dDoneMB = DoneBytes() / kMiB;
+  if (m_dDoneMB > m_dTotalMB) m_dDoneMB = m_dTotalMB;
+  m_nPercent = static_cast<int>(m_dDoneMB / m_dTotalMB * 100);
   ComputeSpeed(now, archiveBusy);
 
   // The current sum enters the average one refresh later.
-  m_avgSpeed = (m_lastSpeed + Whole(m_avgSpeed)) * 0.5;
-  unsigned average = Whole(m_avgSpeed);
-  unsigned left = average ? Whole((m_totalMB - m_doneMB) * 1024 / average) : 0;
+  m_dAvgSpeed = (m_dLastSpeed + Whole(m_dAvgSpeed)) * 0.5;
+  unsigned average = Whole(m_dAvgSpeed);
+  m_dSecondsLeft = average ? (m_dTotalMB - m_dDoneMB) * 1024 / average : 0;
+  unsigned left = Whole(m_dSecondsLeft);
   unsigned minutes = left / 60, seconds = left % 60;
 
   view.shown = true;
-  if (m_percent >= 99) m_percent = 100;
-  view.status = m_percent == 100 ? L"下载完成" : L"下载中...";
+  if (m_nPercent >= 99) m_nPercent = 100;
+  view.status = m_nPercent == 100 ? L"下载完成" : L"下载中...";
 
-  if (m_speedKBs >= 1024) {
+  if (m_dSpeedKBs >= 1024) {
     view.speedChanged = true;
-    view.speedText = Format(L"速度: %.1f MB/S", m_speedKBs / 1024);
-    m_zeroSpeedCount = 0;
-  } else if (m_speedKBs != 0) {
+    view.speedText = Format(L"速度: %.1f MB/S", m_dSpeedKBs / 1024);
+    m_nZeroSpeedCount = 0;
+  } else if (m_dSpeedKBs != 0) {
     view.speedChanged = true;
-    view.speedText = Format(L"速度: %.2f KB/S", m_speedKBs);
-    m_zeroSpeedCount = 0;
-  } else if (m_zeroSpeedCount < 2) {
-    ++m_zeroSpeedCount;  // a stall shows only on its third sample
+    view.speedText = Format(L"速度: %.2f KB/S", m_dSpeedKBs);
+    m_nZeroSpeedCount = 0;
+  } else if (m_nZeroSpeedCount < 2) {
+    ++m_nZeroSpeedCount;  // a stall shows only on its third sample
   } else {
-    m_zeroSpeedCount = 0;
+    m_nZeroSpeedCount = 0;
     view.speedChanged = true;
     view.speedText = Format(L"速度: %.2f KB/S", 0);
   }
-  if (m_speedKBs < 0 && m_percent < 99) {
+  if (m_dSpeedKBs < 0 && m_nPercent < 99) {
     view.speedChanged = true;
     view.speedText = Format(L"速度: %.2f KB/S", 0);
     view.status = L"网络错误";
   }
 
   view.timeLeftText = (minutes > 30 || seconds == 0) ? L"--:--:--" : FormatTime(minutes, seconds);
-  view.amountText = Format(L"下载量: %.1fMB/%.1fMB", m_doneMB, m_totalMB);
-  if (m_barPos != 0 || m_percent > 0) view.barPos = m_barPos > m_percent ? m_barPos : m_percent;
-  m_lastSpeed = m_speedKBs;
+  view.amountText = Format(L"下载量: %.1fMB/%.1fMB", m_dDoneMB, m_dTotalMB);
+  if (m_nBarPos != 0 || m_nPercent > 0) view.barPos = m_nBarPos > m_nPercent ? m_nBarPos : m_nPercent;
+  m_dLastSpeed = m_dSpeedKBs;
 
-  view.percent = m_percent;
-  view.doneMB = m_doneMB;
-  view.totalMB = m_totalMB;
-  view.enableHidden[0] = m_percent >= 10;
-  view.enableHidden[1] = m_percent >= 30;
-  view.enableHidden[2] = m_percent >= 70;
-  view.enableHidden[3] = m_percent == 100;
-  view.hideTimeLeft = m_percent == 100;
-  view.milestones = m_milestones.Pass(m_percent);
+  view.percent = m_nPercent;
+  view.doneMB = m_dDoneMB;
+  view.totalMB = m_dTotalMB;
+  view.enableHidden[0] = m_nPercent >= 10;
+  view.enableHidden[1] = m_nPercent >= 30;
+  view.enableHidden[2] = m_nPercent >= 70;
+  view.enableHidden[3] = m_nPercent == 100;
+  view.hideTimeLeft = m_nPercent == 100;
+  view.milestones = m_milestones.Pass(m_nPercent);
   return view;
 }

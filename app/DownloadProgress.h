@@ -1,5 +1,6 @@
-// The download progress display's arithmetic: samples filed per file and per transfer, totals,
-// speed, smoothed average, time left, the texts and the milestones. The window draws the view.
+// The download progress display's state and arithmetic: samples filed per file and per transfer,
+// totals, speed, smoothed average, time left, the texts and the milestones. The window's
+// RefreshProgress files a sample here (Refresh) and draws the view (ShowProgress).
 #pragma once
 
 #include <winsock2.h>
@@ -49,10 +50,10 @@ class DownloadProgress {
   // archiveBusy: the archive's transfer runs, so its speed counts.
   ProgressView Refresh(const CurlTask* task, DWORD now, bool archiveBusy);
 
-  int Percent() const { return m_percent; }
-  double DoneMB() const { return m_doneMB; }
-  double TotalMB() const { return m_totalMB; }
-  double AverageSpeed() const { return m_avgSpeed; }  // KB/s, for the status file and reports
+  int Percent() const { return m_nPercent; }
+  double DoneMB() const { return m_dDoneMB; }
+  double TotalMB() const { return m_dTotalMB; }
+  double AverageSpeed() const { return m_dAvgSpeed; }  // KB/s, for the status file and reports
 
  private:
   void File(const CurlTask& task, DWORD now);
@@ -60,13 +61,15 @@ class DownloadProgress {
   double DoneBytes() const;
   void ComputeSpeed(DWORD now, bool archiveBusy);
 
-  double m_totalMB = 0.0;
-  double m_doneMB = 0.0;
-  int m_percent = 0;
+  double m_dTotalMB = 0.0;
+  double m_dDoneMB = 0.0;
+  int m_nPercent = 0;
   // Bytes per file, by its name: each file counts once, whether present or transferred, whatever
-  // transfer type it had in which attempt.
-  std::map<std::string, double> m_transferred;
-  std::map<std::string, double> m_present;
+  // transfer type it had in which attempt. m_dSlotBytes holds what the transfers reported (the
+  // archive's m_dArchiveBytes is its entry "lumora.7z"), m_dSlotPresent the files found complete
+  // before their transfer (the archive's m_dArchivePresent likewise).
+  std::map<std::string, double> m_dSlotBytes;
+  std::map<std::string, double> m_dSlotPresent;
   // Where each file's own speed measure starts: the byte count and tick of a sample. A transfer
   // reports no speed (0) until its first speed period has passed; meanwhile its growth since
   // this point tells the speed.
@@ -75,14 +78,15 @@ class DownloadProgress {
     double bytes;
   };
   std::map<std::string, SpeedAnchor> m_anchors;
-  double m_archiveSpeed = 0.0;
-  DWORD m_archiveTick;
-  double m_slotSpeed[kProgressSlots] = {};
-  DWORD m_slotTick[kProgressSlots];
-  double m_speedKBs = 0.0;
-  double m_lastSpeed = 0.0;
-  double m_avgSpeed = 0.0;
-  int m_zeroSpeedCount = 0;
-  int m_barPos = 0;
+  double m_dArchiveSpeed = 0.0;
+  DWORD m_dwArchiveTick;
+  double m_dSlotSpeed[kProgressSlots] = {};
+  DWORD m_dwSlotTick[kProgressSlots];
+  double m_dSpeedKBs = 0.0;
+  double m_dLastSpeed = 0.0;  // m_dSpeedKBs of the refresh before
+  double m_dAvgSpeed = 0.0;
+  double m_dSecondsLeft = 0.0;  // 0 while the average gives no estimate
+  int m_nZeroSpeedCount = 0;
+  int m_nBarPos = 0;
   Milestones m_milestones;
 };

@@ -1,5 +1,8 @@
-// The download worker: version and part list, the archive's transfer and verification, the
-// part-list worker's start and the extraction. Window operations go to the UI thread in order.
+// Runs on the download worker thread: version and part list, the archive's transfer and
+// verification, the part-list worker's start and the extraction. Window operations go to the UI
+// thread in order (PostToUi).
+#include "app/DownloadWorker.h"
+
 #include <winsock2.h>
 #include <process.h>
 
@@ -7,8 +10,11 @@
 
 #include "app/AttemptPaths.h"
 #include "app/CheckThreads.h"
+#include "app/Config.h"
+#include "app/ErrorCodes.h"
 #include "app/MainDlg.h"
 #include "app/PartList.h"
+#include "app/PartListWorker.h"
 #include "app/PartNames.h"
 #include "app/PathText.h"
 #include "app/WorkflowTrace.h"
@@ -33,6 +39,20 @@ bool IsVersionChar(wchar_t c) {
          c == L'.' || c == L'-' || c == L'_';
 }
 
+// The checked archive is unusable (it failed its check, or does not decode): it goes, and the
+// window pauses, restarts from the main source and reports the error, in that order.
+void RestartWithoutArchive(RavelinDownloaderDlg& d, const std::wstring& archivePath,
+                           const wchar_t* errorType) {
+  d.m_bDownloaded = false;
+  d.m_verifier.RemoveFile(archivePath);
+  d.PostToUi([errorType](RavelinDownloaderDlg& w) {
+    w.SetPresent(kArchiveName, 0);
+    w.OnPause();
+    w.StartDownload(false, false);
+    w.ReportError(errorType);
+  });
+}
+
 }  // namespace
 
 std::atomic<unsigned> g_partsStartDelayMs{0};
@@ -49,12 +69,6 @@ std::wstring ParseVersionText(const char* body, int length) {
   return version;
 }
 
-void RavelinDownloaderDlg::ReportError(const wchar_t* errorType) {
-  WriteStatus(kEventError, errorType);
-  // Errors come in pairs at once: each report keeps its own type.
-  StartErrorReport(errorType);
-}
-
 bool RavelinDownloaderDlg::FetchVersionAndPartList(const DownloadThreadParam& p) {
   if (GetVersion().IsEmpty()) {
     const wchar_t* bases[] = {m_szDomainUrl, m_szDomainUrlHttp, m_szSourceIp, m_szSourceIpHttp};
@@ -68,10 +82,10 @@ bool RavelinDownloaderDlg::FetchVersionAndPartList(const DownloadThreadParam& p)
         SetVersion(version.c_str());
         break;
       }
-      if (i == 1) ReportError(L"11");
+      if (i == 1) ReportError(kErrorTransfer);
       if (i == 3) {
-        ReportError(L"12");
-        ReportError(L"24");
+        ReportError(kErrorNoVersionFallback);
+        ReportError(kErrorNoVersion);
         return false;
       }
     }
@@ -89,13 +103,13 @@ bool RavelinDownloaderDlg::FetchVersionAndPartList(const DownloadThreadParam& p)
     CString version = GetVersion();
     if (!DownloadPartListFile(CString(m_szDomainUrl) + version + tail, p.szTmpDir.c_str()) &&
         !DownloadPartListFile(CString(m_szSourceIp) + version + tail, p.szTmpDir.c_str())) {
-      ReportError(L"25");
+      ReportError(kErrorNoPartList);
       return false;
     }
   }
   // A part file this folder cannot name would fail every transfer: no usable list here.
   if (!PartFilesFit(m_vecParts, p.szInstallDir)) {
-    ReportError(L"25");
+    ReportError(kErrorNoPartList);
     return false;
   }
   return true;
@@ -177,15 +191,6 @@ void RavelinDownloaderDlg::SetStartBusy(std::atomic<bool>& flag, bool busy) {
   if (!busy) TakeOverPendingStart();
 }
 
-void RavelinDownloaderDlg::RestartFromFallback() {
-  PostToUi([](RavelinDownloaderDlg& w) {
-    if (w.KeepsReadyLook("restart from the fallback source")) return;
-    w.OnPause();
-    w.m_nPhase = kPhaseFailed;  // the restart takes the fallback source
-    w.StartDownload(false, false);
-  });
-}
-
 void RavelinDownloaderDlg::ExtractionDone() {
   m_bExtracted = true;
   m_bDownloaded = true;
@@ -197,18 +202,29 @@ void RavelinDownloaderDlg::ExtractionDone() {
   FinishInstall();
 }
 
-void RavelinDownloaderDlg::FinishInstall() {
-  TraceWorkflow("finish handed over (downloaded %d, extracted %d, checked %d)", m_bDownloaded.load(),
-                m_bExtracted.load(), m_bChecked.load());
-  // Each worker sets its flag before it comes here, so the later of two finishing together sees
-  // all three. Complete stays complete: a worker of an earlier start that fails afterwards (its
-  // files went with the finish) clears a flag, but may not undo the installation.
-  if (m_bDownloaded && m_bExtracted && m_bChecked && !m_bComplete.exchange(true)) {
+void RavelinDownloaderDlg::TakeOverPendingStart() {
+  std::shared_ptr<DownloadThreadParam> param;
+  HANDLE self = nullptr;
+  {
     std::lock_guard<std::mutex> lock(m_startLock);
-    if (m_pendingStart) TraceWorkflow("start kept for later dropped: the installation is complete");
-    m_pendingStart.reset();
+    if (!m_pendingStart || m_bArchiveBusy || m_bExtractBusy || InstallComplete()) return;
+    param = std::move(m_pendingStart);
+    TraceWorkflow("start kept for later taken over");
+    // The new worker waits until this one has ended.
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self,
+                    SYNCHRONIZE, FALSE, 0);
+    HANDLE started = StartWorker(&DownloadWorker, param, self);
+    if (started) {
+      if (m_hWorkerThread) CloseHandle(m_hWorkerThread);
+      m_hWorkerThread = started;
+    }
   }
-  PostToUi([](RavelinDownloaderDlg& w) { w.FinishInstallOnUi(); });
+}
+
+bool RavelinDownloaderDlg::ExtractionLackedSpace(const std::wstring& installDir) const {
+  unsigned long long freeBytes = 0;
+  return GetDriveFreeBytes(installDir.c_str(), &freeBytes) &&
+         ExtractionRanOutOfSpace(m_extractProgress.total, m_extractProgress.completed, freeBytes);
 }
 
 void RavelinDownloaderDlg::StartPartsWorker(const std::shared_ptr<DownloadThreadParam>& param) {
@@ -236,8 +252,8 @@ unsigned DownloadWorker(const std::shared_ptr<DownloadThreadParam>& param) {
   TraceWorkflow("download worker: archive transfer %d", r);
   if (r == -199) return 0;  // a pause stopped it
   if (r != 1) {
-    d.ReportError(L"11");
-    d.ReportError(L"23");
+    d.ReportError(kErrorTransfer);
+    d.ReportError(kErrorArchiveTransfer);
     d.m_bDownloaded = false;
     d.RestartFromFallback();
     return 0;
@@ -252,14 +268,7 @@ unsigned DownloadWorker(const std::shared_ptr<DownloadThreadParam>& param) {
   d.m_bArchiveHashing = false;
   TraceWorkflow("download worker: archive check %d", slot.result);
   if (slot.result != 1) {
-    d.m_bDownloaded = false;
-    d.m_verifier.RemoveFile(slot.path);
-    d.PostToUi([](RavelinDownloaderDlg& w) {
-      w.SetPresent(kArchiveName, 0);
-      w.OnPause();
-      w.StartDownload(false, false);
-      w.ReportError(L"33");
-    });
+    RestartWithoutArchive(d, slot.path, kErrorArchiveCheck);
     return 0;
   }
 
@@ -298,17 +307,10 @@ unsigned DownloadWorker(const std::shared_ptr<DownloadThreadParam>& param) {
     d.m_bDownloaded = false;
     d.PostToUi([](RavelinDownloaderDlg& w) {
       w.OnPause();
-      w.ReportError(L"41");
+      w.ReportError(kErrorExtraction);
     });
     return 0;
   }
-  d.m_verifier.RemoveFile(slot.path);
-  d.m_bDownloaded = false;
-  d.PostToUi([](RavelinDownloaderDlg& w) {
-    w.SetPresent(kArchiveName, 0);
-    w.OnPause();
-    w.StartDownload(false, false);
-    w.ReportError(L"41");
-  });
+  RestartWithoutArchive(d, slot.path, kErrorExtraction);
   return 0;
 }

@@ -1,8 +1,8 @@
-// EndProcess: the one way out of the program.
+// EndProcess: the one way out of the program, from any thread (the UI thread in practice).
+#include "app/EndProcess.h"
+
 #include <winsock2.h>
 #include <windows.h>
-
-#include "app/MainDlg.h"
 
 void EndProcess() {
   TerminateProcess(GetCurrentProcess(), 0);

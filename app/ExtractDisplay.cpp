@@ -1,4 +1,5 @@
-// Extraction percentage in whole mebibytes and the once-per-process extraction milestones.
+// Extraction percentage in whole mebibytes and the once-per-process extraction milestones. UI
+// thread only (the window's WM_DECOMPRESS_PROGRESS handler).
 #include "app/ExtractDisplay.h"
 
 int NextExtractBarPos(int current, uint64_t total, uint64_t completed) {

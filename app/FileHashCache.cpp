@@ -1,4 +1,4 @@
-// The guarded map behind the file-hash cache.
+// The guarded map behind the window's m_mapFileHash. Any thread.
 #include "app/FileHashCache.h"
 
 bool FileHashCache::Lookup(const std::wstring& path, const FileStamp& stamp, uint32_t* hash) const {

@@ -1,4 +1,5 @@
-// The cache of verified file hashes, keyed by path and by the file's size, time and identity.
+// The window's m_mapFileHash: the cache of verified file hashes, keyed by path and by the file's
+// size, time and identity.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Verifying one file: the cache by stamp, the hash with its timing report, the completion of a
-// download whose final rename did not happen.
+// download whose final rename did not happen. Any thread (the check threads and the workers).
 #include "app/FileVerifier.h"
 
 #include <winsock2.h>

@@ -1,6 +1,6 @@
 // One free-space warning per attempt: samples that arrive inside the box's loop or after it
-// (from transfers that have not seen their stop yet) add none. And whether a failed extraction
-// ran out of room.
+// (from transfers that have not seen their stop yet) add none (UI thread). And whether a failed
+// extraction ran out of room (the download worker thread).
 #include "app/FreeSpaceGuard.h"
 
 bool FreeSpaceGuard::ShouldWarn(double totalMB, double doneMB, uint64_t freeGB) {

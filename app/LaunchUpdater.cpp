@@ -1,4 +1,4 @@
-// The updater's start under a duplicate of the installer's token.
+// The updater's start under a duplicate of the installer's token. UI thread (Play).
 #include "app/LaunchUpdater.h"
 
 #include <vector>

@@ -1,5 +1,5 @@
-// RavelinDownloaderDlg: construction, initialisation, the hand-off to the UI thread and the
-// values other threads read.
+// RavelinDownloaderDlg: construction, initialisation, the controls' bindings and texts. UI
+// thread only.
 #include "app/MainDlg.h"
 
 #include <algorithm>
@@ -14,7 +14,7 @@
 RavelinDownloaderDlg::RavelinDownloaderDlg(CWnd* parent)
     : CStandardDialog(IDD_MAIN, RGB(0, 0, 0), parent),
       m_progress(GetTickCount()),
-      m_verifier(m_vecParts, m_fileHashes,
+      m_verifier(m_vecParts, m_mapFileHash,
                  [this](const CheckTimingEvent& e) { ReportEventSync(e.type, e.startTick); }),
       m_dlgAgree(nullptr) {
   for (wchar_t* value : {m_szDomainUrl, m_szSourceIp, m_szDomainUrlHttp, m_szSourceIpHttp,
@@ -96,25 +96,6 @@ BOOL RavelinDownloaderDlg::PreTranslateMessage(MSG* pMsg) {
   return CStandardDialog::PreTranslateMessage(pMsg);
 }
 
-bool RavelinDownloaderDlg::PostToUi(std::function<void(RavelinDownloaderDlg&)> action) {
-  HWND hwnd = m_hWnd;
-  RavelinDownloaderDlg* self = this;
-  return CUiThread::Post([hwnd, self, action] {
-    // The window may have gone meanwhile: then the action has nothing to act on.
-    if (::IsWindow(hwnd) && CWnd::FromHandlePermanent(hwnd) == self) action(*self);
-  }) != FALSE;
-}
-
-CString RavelinDownloaderDlg::GetVersion() const {
-  std::lock_guard<std::mutex> lock(m_versionLock);
-  return m_strVersion;
-}
-
-void RavelinDownloaderDlg::SetVersion(const CString& version) {
-  std::lock_guard<std::mutex> lock(m_versionLock);
-  m_strVersion = version;
-}
-
 void RavelinDownloaderDlg::SetLabelText(CXStatic& label, const CString& text) {
   label.SetText(text);
   // The window text is only stored: the static control's own WM_SETTEXT would paint the text at
@@ -126,10 +107,4 @@ void RavelinDownloaderDlg::SetLabelText(CXStatic& label, const CString& text) {
 void RavelinDownloaderDlg::SetExtractPos(int percent) {
   m_barExtract.SetPos(percent, L"");
   m_nExtractPercent = m_barExtract.GetPos();
-}
-
-void RavelinDownloaderDlg::WriteStatus(int type, const CString& errorType) {
-  WriteStatusSection(type, GetVersion(), m_nPercent, m_nExtractPercent,
-                     static_cast<int>(static_cast<unsigned>(m_dAvgSpeed.load())),
-                     FormatElapsed(GetTickCount(), g_dwStartTick), errorType);
 }

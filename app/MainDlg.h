@@ -12,7 +12,7 @@
 #include "app/AgreeDlg.h"
 #include "app/DeCompressProgress.h"
 #include "app/DownloadProgress.h"
-#include "app/EventReport.h"
+#include "app/ReportBody.h"
 #include "app/ExtractDisplay.h"
 #include "app/FileHashCache.h"
 #include "app/FileVerifier.h"
@@ -52,6 +52,7 @@ extern std::atomic<void (*)(int type)> g_beforeSectionRead;
 // workers and the UI thread share are atomics, or reached through the locked accessors below.
 // A thread must never wait for the UI thread while the UI thread may wait for it (the play
 // command waits for its report thread, so a report thread posts nothing and sends nothing).
+// Each group of operations below names the file that holds it and the thread it runs on.
 class RavelinDownloaderDlg : public CStandardDialog {
 public:
   explicit RavelinDownloaderDlg(CWnd* parent);
@@ -61,7 +62,8 @@ public:
   enum { kPhaseSetup = 0, kPhaseRunning = 1, kPhasePaused = 2, kPhaseFailed = 4, kPhaseReady = 5 };
   static const UINT_PTR kSpinnerTimer = 8899;
 
-  // ---- start-up (OnInitDialog, in this order) ----
+  // ---- start-up (OnInitDialog, in this order; MainDlg.cpp, Config.cpp, MainDlgLayout.cpp) ----
+  // UI thread.
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
@@ -72,8 +74,13 @@ public:
   // g_szDefaultInstallPath = best drive + configured path. Always false (nobody reads it).
   bool GetDefaultInstallPath();
   int LayoutControls();
+  // A label's text, also as its window text so that tools reading windows see what it shows.
+  static void SetLabelText(CXStatic& label, const CString& text);
+  // The extraction bar's position and its copy that other threads read.
+  void SetExtractPos(int percent);
 
-  // ---- status file (g_szStatusFile); nothing happens while its path is empty ----
+  // ---- status file (StatusFile.cpp; any thread) ----
+  // g_szStatusFile; nothing happens while its path is empty.
   static bool CreateStatusFile();
   static bool WriteStatusSection(int type, const CString& version, int downloadPercent,
                                  int extractPercent, int speedKBs, const CString& time,
@@ -82,14 +89,16 @@ public:
                                 CString& extracted, CString& speed, CString& time,
                                 CString& errorType);
   // The status write of a workflow step: the window's current version, percentages, average
-  // speed and the time since g_dwStartTick. Any thread.
+  // speed and the time since g_dwStartTick.
   void WriteStatus(int type, const CString& errorType = CString());
 
-  // ---- event reports ----
+  // ---- event reports (MainDlgReports.cpp; any thread unless said otherwise) ----
   // Starts ReportThread for the type and closes its handle; false when no thread started.
   bool StartReport(int type);
   // An error report that carries its own error type, whatever the section holds when it is read.
   bool StartErrorReport(const CString& errorType);
+  // The "Error" status with its type (ErrorCodes.h) and the "DL_Error" report.
+  void ReportError(const wchar_t* errorType);
   // Starts it and waits until it has ended (the play command), pumping the UI thread's
   // messages meanwhile so that the window paints and answers; the window's commands are ignored
   // until the wait ends. UI thread only.
@@ -97,24 +106,24 @@ public:
   bool m_bAwaitingReport = false;  // UI thread: StartReportAndWait is waiting
   // The body of a thread report from the type's status section (defaults where empty).
   // errorType, when given, is the error report's own (the section may hold a later one by then).
+  // On the report thread.
   std::string FillEventValues(int type, const CString& errorType = CString());
   // A report sent on the calling thread with values of its own (start-up, hash timings).
   void ReportEventSync(int type, DWORD startTick);
   CString GetChannelId() const { return m_strChannelId; }
   const EventService& GetEventService() const { return m_eventService; }
 
-  // ---- hand-off and shared values ----
+  // ---- hand-off and shared values (MainDlgShared.cpp; any thread) ----
   // Runs action on the UI thread after the actions posted before it, while this window exists;
   // false when it could not be queued.
   bool PostToUi(std::function<void(RavelinDownloaderDlg&)> action);
   CString GetVersion() const;
   void SetVersion(const CString& version);
-  // A label's text, also as its window text so that tools reading windows see what it shows.
-  static void SetLabelText(CXStatic& label, const CString& text);
-  // The extraction bar's position and its copy that other threads read (UI thread only).
-  void SetExtractPos(int percent);
+  // The download, the extraction and the checks have all succeeded: from then on no worker
+  // starts, pauses or restarts, and the window goes to ready to play.
+  bool InstallComplete() const { return m_bComplete; }
 
-  // ---- commands (UI thread) ----
+  // ---- commands (MainDlgCommands.cpp; UI thread) ----
   void OnCloseButton();
   void OnMinimizeButton();
   void OnAgreementLink();
@@ -122,7 +131,7 @@ public:
   void OnBrowse2();
   void OnBrowse();
 
-  // ---- the installation (MainDlgInstall.cpp; UI thread unless said otherwise) ----
+  // ---- the installation (MainDlgInstall.cpp; UI thread) ----
   void OnInstall();
   // The one way an attempt starts: the first start (true, false), Continue (true, true), and a
   // worker's automatic restart (false, false), which counts against the restart limit.
@@ -135,60 +144,64 @@ public:
   // download, the extraction or the checks have finished.
   void ShowPausedState(int unused = 0);
   bool CanOfferInstall() const;
-  // The download, the extraction and the checks have all succeeded (any thread): from then on
-  // no worker starts, pauses or restarts, and the window goes to ready to play.
-  bool InstallComplete() const { return m_bComplete; }
   // Whether step (a pause, start or continue) is refused because the installation is complete;
   // traced when it is.
   bool KeepsReadyLook(const char* step) const;
   static const int kRetryLimit = 5;
 
-  // ---- the workers' steps (DownloadWorker.cpp, PartListWorker.cpp; worker threads) ----
+  // ---- the download worker's steps (DownloadWorker.cpp; download worker thread) ----
   bool FetchVersionAndPartList(const DownloadThreadParam& p);
   bool DownloadPartListFile(const CString& url, const CString& folder);
   int DownloadArchive(const DownloadThreadParam& p, CString* archivePath);
-  int DownloadParts(const DownloadThreadParam& p, int nId);
-  // The "Error" status with its type and the "DL_Error" report; any thread.
-  void ReportError(const wchar_t* errorType);
-  // Before a transfer: waits until every pause made so far has stopped the transfers that ran
-  // when it was made, so that a pause never stops a transfer started after it.
-  void WaitForPendingStops();
-  // Called by a download worker right after it cleared a busy flag: starts the worker of a start
-  // that was refused meanwhile (it waits for the calling worker to end).
-  void TakeOverPendingStart();
   // Sets a busy flag that refuses starts (archive transfer, extraction); clearing it takes over
   // a start refused meanwhile.
   void SetStartBusy(std::atomic<bool>& flag, bool busy);
-  // After a failed transfer: pause, then restart from the fallback source (on the UI thread).
-  void RestartFromFallback();
+  // Called right after a busy flag was cleared: starts the worker of a start that was refused
+  // meanwhile (it waits for the calling worker to end).
+  void TakeOverPendingStart();
   // The archive passed its check: it counts as downloaded, then the part-list worker starts.
   void StartPartsWorker(const std::shared_ptr<DownloadThreadParam>& param);
-  // The workers' completion step: marks the installation complete when its three parts are
-  // done, then hands the finish over to the UI thread (any thread).
-  void FinishInstall();
-  // The download worker's step after a successful extraction: the flags, the extraction's last
-  // values on the window, then the finish.
+  // The step after a successful extraction: the flags, the extraction's last values on the
+  // window, then the finish.
   void ExtractionDone();
+  // Whether the extraction that just failed found its drive full.
+  bool ExtractionLackedSpace(const std::wstring& installDir) const;
 
-  // ---- progress and finish on the UI thread (MainDlgProgress.cpp, MainDlgFinish.cpp) ----
+  // ---- the part-list worker's step (PartListWorker.cpp; part-list worker thread) ----
+  int DownloadParts(const DownloadThreadParam& p, int nId);
+
+  // ---- steps of both workers (WorkerSteps.cpp; either worker thread) ----
+  // Before a transfer: waits until every pause made so far has stopped the transfers that ran
+  // when it was made, so that a pause never stops a transfer started after it.
+  void WaitForPendingStops();
+  // After a failed transfer: pause, then restart from the fallback source (on the UI thread).
+  void RestartFromFallback();
+  // The workers' completion step: marks the installation complete when its three parts are
+  // done, then hands the finish over to the UI thread.
+  void FinishInstall();
+
+  // ---- progress (MainDlgProgress.cpp; UI thread) ----
   LRESULT OnDownProgress(WPARAM wParam, LPARAM lParam);
+  // Files one sample (a null or empty one files nothing) into the display with the current
+  // total and draws the result (ShowProgress).
+  void RefreshProgress(const CurlTask* task);
+  // Draws a refresh of the progress display and sends its milestones.
+  void ShowProgress(const ProgressView& view);
+  // A file found complete before its transfer counts as done in the display (0 withdraws it).
+  void SetPresent(const std::string& name, double bytes);
   void CheckFreeSpace();
   // The system box that asks for room on the install drive.
   void ShowSpaceWarning();
-  // Whether the extraction that just failed found its drive full (any thread).
-  bool ExtractionLackedSpace(const std::wstring& installDir) const;
   // The extraction failed on a full drive: the warning (once per attempt), then the paused look.
   void OnExtractionOutOfSpace();
   void OnSpinnerTimer();
   LRESULT OnDecompressProgress(WPARAM wParam, LPARAM lParam);
   void ReportDecompressMilestones(int percent);
-  // The finish on the UI thread: phase 5 and the installation steps, once.
+
+  // ---- finish and play (MainDlgFinish.cpp; UI thread) ----
+  // Phase 5 and the installation steps, once.
   void FinishInstallOnUi();
   void OnPlay();
-  // Draws a refresh of the progress display and sends its milestones.
-  void ShowProgress(const ProgressView& view);
-  // A file found complete before its transfer counts as done in the display (0 withdraws it).
-  void SetPresent(const std::string& name, double bytes);
 
   // ---- members (the installation's shared state) ----
   std::atomic<double> m_dTotalMB{0};          // set by the download worker
@@ -209,8 +222,8 @@ public:
   CString m_strTmpDir;                        // likewise
   PartRecords m_vecParts;                     // filled once by a download worker, then read only
   DownloadProgress m_progress;                // UI thread: the display's arithmetic
-  FileHashCache m_fileHashes;                 // guarded: every check's cache
-  FileVerifier m_verifier;                    // over m_vecParts and m_fileHashes
+  FileHashCache m_mapFileHash;                 // guarded: every check's cache
+  FileVerifier m_verifier;                    // over m_vecParts and m_mapFileHash
   ExtractProgress m_extractProgress;          // the extraction's latest values (window-owned)
   DecompressMilestones m_decompressMilestones;
   FreeSpaceGuard m_freeSpace;
@@ -291,6 +304,3 @@ private:
 
 // The folder dialog's callback: opens the dialog at the folder text given as data.
 int CALLBACK BrowseCallbackProc(HWND hwnd, UINT message, LPARAM lParam, LPARAM data);
-// Ends the process at once with exit code 0 (every way out of the program); nothing after it
-// runs. Alone in its file, so that a test program can link its own in place of it.
-void EndProcess();

@@ -1,9 +1,11 @@
 // The main window's own commands: close with its question, minimize, the agreement link, the
-// agree box, the two folder dialogs, the drag band, destruction and the system close.
+// agree box, the two folder dialogs, the drag band, destruction and the system close. UI thread
+// only.
 #include <winsock2.h>
 #include <shlobj.h>
 
 #include "app/Config.h"
+#include "app/EndProcess.h"
 #include "app/MainDlg.h"
 #include "app/StatusFile.h"
 #include "resource.h"

@@ -1,7 +1,8 @@
-// The ready-to-play phase and its installation steps, and the play command: UI thread.
+// The ready-to-play phase and its installation steps, and the play command. UI thread only.
 #include <winsock2.h>
 #include <shellapi.h>
 
+#include "app/EndProcess.h"
 #include "app/LaunchUpdater.h"
 #include "app/MainDlg.h"
 #include "app/PathText.h"
@@ -26,9 +27,10 @@ void RavelinDownloaderDlg::FinishInstallOnUi() {
   // A worker that ends after the window was paused (by the user, or at the restart limit with
   // "网络错误") and does not complete the work leaves the paused look as it is.
   if (!enter && m_nPhase == kPhasePaused) return;
-  CurlTask last;  // an empty sample: one last refresh of the display
-  m_progress.SetTotalMB(m_dTotalMB);  // also when no sample came (every file was present)
-  ShowProgress(m_progress.Refresh(&last, GetTickCount(), m_bArchiveBusy));
+  // One last refresh of the display with an empty sample, also when no sample came (every file
+  // was present).
+  CurlTask last;
+  RefreshProgress(&last);
   if (enter) {
     m_btnInstall.ShowWindow(SW_HIDE);
     m_btnPause.ShowWindow(SW_HIDE);
@@ -62,7 +64,7 @@ void RavelinDownloaderDlg::FinishInstallOnUi() {
   // values have just started.
   m_sectionReads.WaitNone(kSectionReadWaitMs);
   std::wstring installDir = m_strInstallDir.str();
-  DeleteDirectoryTree(WStringToString(CollapseBackslashes(installDir + L"\\tmp_download")));
+  DeleteDirectoryTree(WStringToString(TmpDownloadDir(installDir)));
 
   ShortcutSettings links;
   links.installDir = installDir;

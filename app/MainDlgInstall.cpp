@@ -1,6 +1,5 @@
 // Install, pause and continue, the restart policy and the paused look: the window's control of
-// the download workflow. Everything here runs on the UI thread; the workers reach it through
-// PostToUi.
+// the download workflow. UI thread only; the workers reach it through PostToUi.
 #include <winsock2.h>
 #include <process.h>
 
@@ -8,11 +7,11 @@
 
 #include "app/AttemptPaths.h"
 #include "app/Config.h"
+#include "app/DownloadWorker.h"
 #include "app/MainDlg.h"
 #include "app/PathText.h"
 #include "app/StatusFile.h"
 #include "app/WorkflowTrace.h"
-#include "down/DownApi.h"
 #include "helpers/FileHelpers.h"
 #include "helpers/RegMarkers.h"
 #include "helpers/StringConv.h"
@@ -22,58 +21,17 @@ namespace {
 const unsigned long long kRequiredFreeGB = 15;
 const wchar_t kVerifyingText[] = L"校验文件中...";
 
-// The temporary folder with every missing level above it, the install folder among them: on a
-// fresh machine not even the maker's folder exists, and the status file must be writable from
-// the first click on. Failures are ignored (the engine tries again at its first transfer).
-void MakeTmpFolder(const std::wstring& tmp) { CreateDirectoryPath(WStringToString(tmp)); }
-
-}  // namespace
-
-namespace {
-
-struct WorkerStart {
-  WorkerProc proc;
-  std::shared_ptr<DownloadThreadParam> param;
-  HANDLE hPrevious;
-};
-
-const char* WorkerName(WorkerProc proc) {
-  return proc == &DownloadWorker ? "download worker" : proc == &PartListWorker ? "part-list worker" : "worker";
-}
-
-unsigned __stdcall WorkerThread(void* arg) {
-  std::unique_ptr<WorkerStart> start(static_cast<WorkerStart*>(arg));
-  const char* name = WorkerName(start->proc);
-  if (start->hPrevious) {
-    TraceWorkflow("%s: waits for the one before", name);
-    WaitForSingleObject(start->hPrevious, INFINITE);
-    CloseHandle(start->hPrevious);
-  }
-  // A start made before the installation was complete (Continue during the extraction, say)
-  // has nothing left to do: its files are installed, or gone with the temporary folder.
-  RavelinDownloaderDlg* dlg = start->param ? start->param->pDlg : nullptr;
-  if (dlg && dlg->InstallComplete()) {
-    TraceWorkflow("%s: the installation is complete, nothing to do", name);
-    return 0;
-  }
-  TraceWorkflow("%s: begins", name);
-  unsigned result = start->proc(start->param);
-  TraceWorkflow("%s: ends (%d)", name, static_cast<int>(result));
-  return result;
+// Makes the install folder's "tmp_download" with every missing level above it, the install folder
+// among them, and gives its path: on a fresh machine not even the maker's folder exists, and the
+// status file must be writable from the first click on. Failures are ignored (the engine tries
+// again at its first transfer).
+std::wstring MakeTmpDownloadDir(const std::wstring& installDir) {
+  std::wstring tmp = TmpDownloadDir(installDir);
+  CreateDirectoryPath(WStringToString(tmp));
+  return tmp;
 }
 
 }  // namespace
-
-HANDLE StartWorker(WorkerProc proc, std::shared_ptr<DownloadThreadParam> param, HANDLE hPrevious) {
-  auto* start = new WorkerStart{proc, std::move(param), hPrevious};
-  uintptr_t thread = _beginthreadex(nullptr, 0, &WorkerThread, start, 0, nullptr);
-  if (!thread) {
-    TraceWorkflow("%s: no thread (%lu)", WorkerName(proc), static_cast<unsigned long>(GetLastError()));
-    if (start->hPrevious) CloseHandle(start->hPrevious);
-    delete start;
-  }
-  return reinterpret_cast<HANDLE>(thread);
-}
 
 void RavelinDownloaderDlg::OnInstall() {
   CString text = m_editInstallPath.GetWindowText();
@@ -90,8 +48,7 @@ void RavelinDownloaderDlg::OnInstall() {
     return;
   }
   std::wstring dir = CollapseBackslashes(m_strInstallDir.str() + L"\\");
-  std::wstring tmp = CollapseBackslashes(m_strInstallDir.str() + L"\\tmp_download");
-  std::wstring status = tmp + L"\\downinfo.ini";
+  std::wstring status = StatusFilePath(m_strInstallDir.str());
   // The status file's path must fit its buffer whole: a cut path would name another file.
   if (status.size() >= sizeof(g_szStatusFile) / sizeof(g_szStatusFile[0])) {
     OnBrowse2();
@@ -99,7 +56,7 @@ void RavelinDownloaderDlg::OnInstall() {
   }
   if (!InstallFolderFits(m_strInstallDir.str(), m_vecParts)) return OnBrowse2();  // too long for the engine
   WriteRegInstallPath(dir.c_str());
-  MakeTmpFolder(tmp);
+  MakeTmpDownloadDir(m_strInstallDir.str());
   wcscpy(g_szStatusFile, status.c_str());
   CreateStatusFile();
   StartDownload(true, false);
@@ -150,8 +107,7 @@ void RavelinDownloaderDlg::StartDownload(bool reset, bool resume) {
   g_dwStartTick = GetTickCount();
   if (!m_strInstallDir.IsEmpty() && m_strInstallDir[m_strInstallDir.GetLength() - 1] != L'\\')
     m_strInstallDir += L"\\";
-  std::wstring tmp = CollapseBackslashes(m_strInstallDir.str() + L"\\tmp_download");
-  MakeTmpFolder(tmp);
+  std::wstring tmp = MakeTmpDownloadDir(m_strInstallDir.str());
 
   auto param = std::make_shared<DownloadThreadParam>();
   param->szUrlBase = m_nPhase == kPhaseFailed ? m_szSourceIp : m_szDomainUrl;
@@ -191,25 +147,6 @@ void RavelinDownloaderDlg::StartDownload(bool reset, bool resume) {
   m_btnPause.EnableWindow(TRUE);
 }
 
-void RavelinDownloaderDlg::TakeOverPendingStart() {
-  std::shared_ptr<DownloadThreadParam> param;
-  HANDLE self = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(m_startLock);
-    if (!m_pendingStart || m_bArchiveBusy || m_bExtractBusy || InstallComplete()) return;
-    param = std::move(m_pendingStart);
-    TraceWorkflow("start kept for later taken over");
-    // The new worker waits until this one has ended.
-    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self,
-                    SYNCHRONIZE, FALSE, 0);
-    HANDLE started = StartWorker(&DownloadWorker, param, self);
-    if (started) {
-      if (m_hWorkerThread) CloseHandle(m_hWorkerThread);
-      m_hWorkerThread = started;
-    }
-  }
-}
-
 void RavelinDownloaderDlg::OnPause() {
   if (KeepsReadyLook("pause")) return;
   m_btnPause.ShowWindow(SW_HIDE);
@@ -239,19 +176,6 @@ void RavelinDownloaderDlg::StopTransfers() {
     CloseHandle(reinterpret_cast<HANDLE>(thread));
   else
     --m_nPendingStops;
-}
-
-unsigned __stdcall PauseWorker(void* dlg) {
-  auto* window = static_cast<RavelinDownloaderDlg*>(dlg);
-  New_Stop();
-  TraceWorkflow("stop raised");
-  if (window) --window->m_nPendingStops;
-  return 0;
-}
-
-void RavelinDownloaderDlg::WaitForPendingStops() {
-  if (m_nPendingStops > 0) TraceWorkflow("transfer waits for %d pending stop(s)", m_nPendingStops.load());
-  while (m_nPendingStops > 0) Sleep(10);
 }
 
 void RavelinDownloaderDlg::OnContinue() {

@@ -1,4 +1,5 @@
-// The main window's layout: the portal page, then every control moved, skinned and styled.
+// The main window's layout: the portal page, then every control moved, skinned and styled. UI
+// thread only.
 #include "app/Config.h"
 #include "app/MainDlg.h"
 #include "resource.h"

@@ -1,6 +1,6 @@
 // The main window's picture: black (see-through under the colour key) with the logo, the age
 // badge, the bar track or the installation-complete banner by phase, and the folder field's
-// inset while the field shows.
+// inset while the field shows. UI thread only.
 #include "app/MainDlg.h"
 #include "framework/MemDC.h"
 #include "resource.h"

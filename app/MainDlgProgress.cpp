@@ -1,18 +1,11 @@
-// The progress display on the window: download samples, the free-space guard, the spinner's
-// timer and the extraction bar, with their milestone reports. UI thread only, but for the room
-// check of a failed extraction, which its worker makes.
+// The progress display on the window: download samples (RefreshProgress), the free-space guard,
+// the spinner's timer and the extraction bar, with their milestone reports. UI thread only.
 #include "app/MainDlg.h"
 #include "app/Config.h"
 #include "app/SpinnerStep.h"
 #include "app/StatusFile.h"
 #include "down/DownProgress.h"
 #include "resource.h"
-
-namespace {
-
-const LPARAM kSampleTag = 999;
-
-}  // namespace
 
 LRESULT RavelinDownloaderDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_DOWN_PROGRESS) return OnDownProgress(wParam, lParam);
@@ -33,12 +26,16 @@ void RavelinDownloaderDlg::SetPresent(const std::string& name, double bytes) {
 }
 
 LRESULT RavelinDownloaderDlg::OnDownProgress(WPARAM wParam, LPARAM lParam) {
-  if (!wParam || lParam != kSampleTag) return 0;
+  if (!wParam || lParam != kDownSampleTag) return 0;
   // Sent by the transfer's thread, which waits meanwhile: the task is valid during this call.
-  m_progress.SetTotalMB(m_dTotalMB);
-  ShowProgress(m_progress.Refresh(reinterpret_cast<const CurlTask*>(wParam), GetTickCount(), m_bArchiveBusy));
+  RefreshProgress(reinterpret_cast<const CurlTask*>(wParam));
   CheckFreeSpace();
   return 0;
+}
+
+void RavelinDownloaderDlg::RefreshProgress(const CurlTask* task) {
+  m_progress.SetTotalMB(m_dTotalMB);
+  ShowProgress(m_progress.Refresh(task, GetTickCount(), m_bArchiveBusy));
 }
 
 void RavelinDownloaderDlg::ShowProgress(const ProgressView& view) {
@@ -78,12 +75,6 @@ void RavelinDownloaderDlg::CheckFreeSpace() {
 void RavelinDownloaderDlg::ShowSpaceWarning() {
   ::MessageBoxW(m_hWnd, L"请您预留15G存储空间用以安装《Lumora》。\r\n该磁盘存储空间不足，\r\n请选择其他磁盘.",
                 L"提示", MB_OK);
-}
-
-bool RavelinDownloaderDlg::ExtractionLackedSpace(const std::wstring& installDir) const {
-  unsigned long long freeBytes = 0;
-  return GetDriveFreeBytes(installDir.c_str(), &freeBytes) &&
-         ExtractionRanOutOfSpace(m_extractProgress.total, m_extractProgress.completed, freeBytes);
 }
 
 void RavelinDownloaderDlg::OnExtractionOutOfSpace() {

@@ -1,4 +1,4 @@
-// The one-shot flags behind the download and extraction milestones.
+// The one-shot flags behind the download and extraction milestones. UI thread only.
 #include "app/Milestones.h"
 
 Milestones::Milestones(std::initializer_list<Threshold> thresholds)

@@ -1,11 +1,14 @@
-// The part-list worker: the part files hashed when present, fetched in one transfer call,
-// written into the uninstall list and verified, all in parallel threads per file.
+// Runs on the part-list worker thread: the part files hashed when present, fetched in one
+// transfer call, written into the uninstall list and verified, all in parallel threads per file.
+#include "app/PartListWorker.h"
+
 #include <winsock2.h>
 #include <process.h>
 
 #include <memory>
 
 #include "app/CheckThreads.h"
+#include "app/ErrorCodes.h"
 #include "app/MainDlg.h"
 #include "app/PartList.h"
 #include "app/PartNames.h"
@@ -132,19 +135,19 @@ unsigned PartListWorker(const std::shared_ptr<DownloadThreadParam>& param) {
     // by the next attempt.
     std::string name = WStringToString(files[failed].name);
     bool c3 = IsC3PartName(name);
-    d.ReportError(c3 ? L"35" : L"34");
+    d.ReportError(c3 ? kErrorC3PartCheck : kErrorPartCheck);
     d.m_verifier.RemoveFile(files[failed].path);
     d.m_bChecked = false;
     d.PostToUi([name, c3](RavelinDownloaderDlg& w) {
       w.SetPresent(name, 0);
       w.OnPause();
-      w.ReportError(c3 ? L"37" : L"36");
+      w.ReportError(c3 ? kErrorC3PartRestart : kErrorPartRestart);
       w.StartDownload(false, false);
     });
     return -1;
   }
   if (r == -199) return 0;  // a pause stopped the transfer
-  d.ReportError(L"11");
+  d.ReportError(kErrorTransfer);
   d.m_bChecked = false;
   d.RestartFromFallback();
   return 0;

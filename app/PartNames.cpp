@@ -1,4 +1,4 @@
-// Name classes of the part list.
+// Name classes of the part list. Any thread.
 #include "app/PartNames.h"
 
 const char kArchiveName[] = "lumora.7z";

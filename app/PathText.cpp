@@ -1,4 +1,5 @@
-// Collapsing doubled backslashes, quoting paths with blanks, the engine's temporary name.
+// Collapsing doubled backslashes, quoting paths with blanks, the engine's temporary name, the
+// temporary folder and the status file. Any thread.
 #include "app/PathText.h"
 
 const wchar_t kEngineTempSuffix[] = L".kv!";
@@ -12,4 +13,12 @@ std::wstring CollapseBackslashes(std::wstring path) {
 std::wstring QuoteIfBlank(const std::wstring& path) {
   if (path.find_first_of(L" \t") == std::wstring::npos) return path;
   return L"\"" + path + L"\"";
+}
+
+std::wstring TmpDownloadDir(const std::wstring& installDir) {
+  return CollapseBackslashes(installDir + L"\\tmp_download");
+}
+
+std::wstring StatusFilePath(const std::wstring& installDir) {
+  return TmpDownloadDir(installDir) + L"\\downinfo.ini";
 }

@@ -1,5 +1,5 @@
 // Path texts built by formatting a folder and a name: doubled backslashes collapsed, quoting, the
-// engine's temporary name.
+// engine's temporary name, the download's temporary folder and the status file in it.
 #pragma once
 
 #include <string>
@@ -11,3 +11,8 @@ std::wstring CollapseBackslashes(std::wstring path);
 std::wstring QuoteIfBlank(const std::wstring& path);
 // The download engine's temporary copy of a file is its final path followed by this (".kv!").
 extern const wchar_t kEngineTempSuffix[];
+// The install folder's "tmp_download": the part list, the archive and the status file live there
+// until the finish deletes it.
+std::wstring TmpDownloadDir(const std::wstring& installDir);
+// The status file "downinfo.ini" in the install folder's "tmp_download".
+std::wstring StatusFilePath(const std::wstring& installDir);

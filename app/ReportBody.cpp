@@ -1,5 +1,6 @@
-// The report documents: event names, elapsed time, the signed token and the JSON body.
-#include "app/EventReport.h"
+// The report documents: event names, elapsed time, the signed token and the JSON body, and their
+// sending. Any thread (the report threads, and the start-up report on the UI thread).
+#include "app/ReportBody.h"
 
 #include <ctime>
 

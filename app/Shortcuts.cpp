@@ -1,4 +1,5 @@
-// Shell links through IShellLinkW and web shortcuts as INI files, on the user's desktop.
+// Shell links through IShellLinkW and web shortcuts as INI files, on the user's desktop. UI
+// thread (the finish).
 #include "app/Shortcuts.h"
 
 #include <objbase.h>

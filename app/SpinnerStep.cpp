@@ -1,4 +1,4 @@
-// The five cases of the spinner timer.
+// The five cases of the spinner timer. UI thread only.
 #include "app/SpinnerStep.h"
 
 SpinnerStep OnSpinnerTimerStep(const SpinnerFlags& flags) {

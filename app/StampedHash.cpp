@@ -1,4 +1,5 @@
-// Block-wise hash of one open file, with its stamp, telling a whole read from a short one.
+// Block-wise hash of one open file, with its stamp, telling a whole read from a short one. Any
+// thread (the check threads).
 #include "app/StampedHash.h"
 
 #include <winsock2.h>

@@ -1,4 +1,5 @@
 // The status file: its skeleton, and one section written or read through the profile functions.
+// Any thread: the UI thread, the workers and the report threads write and read it.
 #include "app/StatusFile.h"
 
 #include <string>
@@ -101,4 +102,10 @@ bool RavelinDownloaderDlg::ReadStatusSection(int type, CString& version, CString
   read(L"AverageSpeed", speed);
   read(L"Time", time);
   return true;
+}
+
+void RavelinDownloaderDlg::WriteStatus(int type, const CString& errorType) {
+  WriteStatusSection(type, GetVersion(), m_nPercent, m_nExtractPercent,
+                     static_cast<int>(static_cast<unsigned>(m_dAvgSpeed.load())),
+                     FormatElapsed(GetTickCount(), g_dwStartTick), errorType);
 }

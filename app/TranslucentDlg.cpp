@@ -1,4 +1,4 @@
-// CTranslucentDlg: the frame of template 156 that carries the main window.
+// CTranslucentDlg: the frame of template 156 that carries the main window. UI thread only.
 #include "app/TranslucentDlg.h"
 
 #include <new>

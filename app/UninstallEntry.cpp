@@ -1,4 +1,4 @@
-// Writing the uninstall entry under HKEY_LOCAL_MACHINE.
+// Writing the uninstall entry under HKEY_LOCAL_MACHINE. UI thread (the finish).
 #include "app/UninstallEntry.h"
 
 #include "app/PathText.h"

@@ -1,10 +1,9 @@
-// The installation's worker threads: the record a start hands them and their procedures.
+// The installation's worker threads: the record a start hands them, their start and the pause thread.
 #pragma once
 
 #include <winsock2.h>
 #include <windows.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
 
@@ -29,16 +28,6 @@ using WorkerProc = unsigned (*)(const std::shared_ptr<DownloadThreadParam>& para
 // and the reference released at once).
 HANDLE StartWorker(WorkerProc proc, std::shared_ptr<DownloadThreadParam> param, HANDLE hPrevious);
 
-// Test seam: milliseconds a download worker waits between marking its archive downloaded and
-// starting the part-list worker, so that a test can widen that moment; 0 in the product.
-extern std::atomic<unsigned> g_partsStartDelayMs;
-
-// The workers.
-unsigned DownloadWorker(const std::shared_ptr<DownloadThreadParam>& param);
-unsigned PartListWorker(const std::shared_ptr<DownloadThreadParam>& param);
-// Raises the engine's stop flags (New_Stop) on its own thread (argument: the window).
+// The pause thread's body: raises the engine's stop flags (New_Stop) and counts the window's
+// pending stop down (argument: the window).
 unsigned __stdcall PauseWorker(void* dlg);
-
-// The version text of a "version.dat" body: CR LF pairs removed; empty unless it is 1 to 64
-// letters, digits, '.', '-' or '_' (it becomes part of every URL).
-std::wstring ParseVersionText(const char* body, int length);

@@ -1,5 +1,6 @@
-// The workflow trace: one file named by RV_WORKFLOW_TRACE, lines appended under a lock. The
-// engine's own log lines (its calls in and out with their results) join it while it is on.
+// The workflow trace: one file named by RV_WORKFLOW_TRACE, lines appended under a lock from any
+// thread. The engine's own log lines (its calls in and out with their results) join it while it
+// is on.
 #include "app/WorkflowTrace.h"
 
 #include <winsock2.h>

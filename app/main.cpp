@@ -1,4 +1,5 @@
-// Entry point of RavelinDownloader.exe: the one application object and the framework's start.
+// Entry point of RavelinDownloader.exe: the one application object and the framework's start, on
+// the UI thread.
 #include "app/App.h"
 
 RavelinDownloaderApp theApp;

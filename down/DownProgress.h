@@ -3,10 +3,13 @@
 #include <winsock2.h>
 #include <windows.h>
 
-// Sent synchronously (SendDownProgress) to the window given to a download call. lParam 999: a sample, wParam
-// points at a CurlTask (NN_Down_nn) or a DownProgress (NN_Down_n1); lParam 0: the final message
-// of NN_Down_n1. The record is valid only while the message is handled.
+// Sent synchronously (SendDownProgress) to the window given to a download call. lParam
+// kDownSampleTag: a sample, wParam points at a CurlTask (NN_Down_nn) or a DownProgress
+// (NN_Down_n1); lParam 0: the final message of NN_Down_n1. The record is valid only while the
+// message is handled.
 #define WM_DOWN_PROGRESS (WM_USER + 300)
+// The lParam of WM_DOWN_PROGRESS that marks a sample; receivers act on this one only.
+const LPARAM kDownSampleTag = 999;
 
 // Progress of one segmented download. Natural alignment: other programs read it through
 // WM_DOWN_PROGRESS. The lock guards llDone of the object's own record and is never copied.

@@ -68,7 +68,7 @@ void CALLBACK ProgressTimerProc(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR
   if (s.llDone != c->llLastReportBytes || sampled) {
     s.nPercent = Percent(s.llDone, s.llTotal);
     c->llLastReportBytes = s.llDone;
-    SendDownProgress(c->hWnd, reinterpret_cast<WPARAM>(&s), 999);
+    SendDownProgress(c->hWnd, reinterpret_cast<WPARAM>(&s), kDownSampleTag);
   }
 }
 

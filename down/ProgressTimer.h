@@ -12,8 +12,8 @@ UINT StartProgressTimer(DownTimerContext* context, int elapseMs);
 void StopProgressTimer(UINT timer);
 
 // The timer's callback: copies the shared record, recomputes speed and time left at most once a
-// second, and sends WM_DOWN_PROGRESS (lParam 999) when the bytes changed or the speed was
-// sampled.
+// second, and sends WM_DOWN_PROGRESS (lParam kDownSampleTag) when the bytes changed or the speed
+// was sampled.
 void CALLBACK ProgressTimerProc(UINT timer, UINT message, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
 
 // The final message (lParam 0): not running, no speed, no time left; a complete download shows

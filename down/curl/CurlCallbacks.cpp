@@ -62,7 +62,7 @@ void SendCurlProgress(CurlTask* task) {
   task->llLastReportBytes = task->llCurrent;
   task->dwLastReportTick = GetTickCount();
   if (task->hWnd) {
-    SendDownProgress(task->hWnd, reinterpret_cast<WPARAM>(task), 999);
+    SendDownProgress(task->hWnd, reinterpret_cast<WPARAM>(task), kDownSampleTag);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "app/DownloadWorker.h"
 #include "app/PartList.h"
 #include "app/StatusFile.h"
 #include "down/DownProgress.h"

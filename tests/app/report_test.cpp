@@ -1,7 +1,7 @@
 // The report documents byte for byte: event names, elapsed time, token, header and body.
 #include <gtest/gtest.h>
 
-#include "app/EventReport.h"
+#include "app/ReportBody.h"
 #include "helpers/DeviceId.h"
 #include "helpers/StringConv.h"
 

@@ -1,4 +1,5 @@
-// Event reports to the publisher's event service: event types, the signed token, the body.
+// The report documents and their sending, no window needed: event types, the service, the signed
+// token, the body.
 #pragma once
 #include <winsock2.h>
 #include <windows.h>

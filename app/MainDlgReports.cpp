@@ -1,5 +1,5 @@
-// The window's event reports: on a thread of their own with the status section's values, or
-// on the caller's thread with values of their own.
+// The window's event reports, started from any thread: on a report thread of their own with the
+// status section's values, or on the caller's thread with values of their own; the errors.
 #include <winsock2.h>
 #include <process.h>
 
@@ -107,4 +107,10 @@ void RavelinDownloaderDlg::ReportEventSync(int type, DWORD startTick) {
     entries["time"] = L"00:00:00";
   }
   SendReport(m_eventService, header, BuildReportBody(type, L"Map", &entries));
+}
+
+void RavelinDownloaderDlg::ReportError(const wchar_t* errorType) {
+  WriteStatus(kEventError, errorType);
+  // Errors come in pairs at once: each report keeps its own type.
+  StartErrorReport(errorType);
 }

@@ -1,4 +1,5 @@
-// Parsing the part list: folder lines by indentation, entry lines with four bracket fields.
+// The part list: parsing (folder lines by indentation, entry lines with four bracket fields) and
+// looking a file up by its exact name. Any thread.
 #include "app/PartList.h"
 
 #include <winsock2.h>
@@ -173,4 +174,21 @@ bool ParsePartList(const std::wstring& tmpDir, PartRecords* out, PartListStatus*
   PartListStatus result = ParsePartListText(bytes, out);
   if (status) *status = result;
   return true;
+}
+
+const PartRecord* FindPartRecord(const PartRecords& parts, const std::wstring& name) {
+  std::string key = WStringToString(name);
+  for (const PartRecord& record : parts)
+    if (record.strName == key) return &record;
+  return nullptr;
+}
+
+uint32_t GetExpectedHash(const PartRecords& parts, std::wstring name) {
+  const PartRecord* record = FindPartRecord(parts, name);
+  return record ? record->dwHash : 0;
+}
+
+double GetExpectedSize(const PartRecords& parts, std::wstring name) {
+  const PartRecord* record = FindPartRecord(parts, name);
+  return record ? record->dSize : 0.0;
 }

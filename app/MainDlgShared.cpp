@@ -1,0 +1,22 @@
+// Any thread: the window's hand-off to the UI thread (PostToUi) and the version text that the
+// workers share with it.
+#include "app/MainDlg.h"
+
+bool RavelinDownloaderDlg::PostToUi(std::function<void(RavelinDownloaderDlg&)> action) {
+  HWND hwnd = m_hWnd;
+  RavelinDownloaderDlg* self = this;
+  return CUiThread::Post([hwnd, self, action] {
+    // The window may have gone meanwhile: then the action has nothing to act on.
+    if (::IsWindow(hwnd) && CWnd::FromHandlePermanent(hwnd) == self) action(*self);
+  }) != FALSE;
+}
+
+CString RavelinDownloaderDlg::GetVersion() const {
+  std::lock_guard<std::mutex> lock(m_versionLock);
+  return m_strVersion;
+}
+
+void RavelinDownloaderDlg::SetVersion(const CString& version) {
+  std::lock_guard<std::mutex> lock(m_versionLock);
+  m_strVersion = version;
+}
