@@ -32,9 +32,8 @@ CURLcode PrepareContext(void* sslCtx, bool verbose) {
     case CaBundleResult::kOk:
       break;
   }
-  // No TLS read-ahead: libcurl waits on the socket whenever OpenSSL reports no pending bytes,
-  // and records read ahead into OpenSSL's buffer are not counted as pending, so the end of a
-  // body could sit there unseen until the server closes the connection.
+  // The transfers add TLS read-ahead on top of this (CurlDownThread); the size probes go
+  // without, a HEAD's few records gain nothing from it.
   return CURLE_OK;
 }
 
