@@ -75,8 +75,12 @@ TEST_F(ProductCommands, CloseThenConfirmEndsWithCodeZeroAndWritesNoStatus) {
   EXPECT_STREQ(L"<none>", value) << "the still empty status path reached no file";
   // The report thread was started, but the process did not wait for it: only when it went
   // out in time does it arrive, and then as the quit report.
-  for (const Json::Value& e : Events())
-    if (BodyOf(e)["EventID"].asString() != "DL_LaunchDLer") EXPECT_EQ("DL_Quit", BodyOf(e)["EventID"].asString());
+  for (const Json::Value& e : Events()) {
+    const std::string id = BodyOf(e)["EventID"].asString();
+    if (id != "DL_LaunchDLer") {
+      EXPECT_EQ("DL_Quit", id);
+    }
+  }
 }
 
 TEST_F(ProductCommands, AltF4IsIgnored) {
