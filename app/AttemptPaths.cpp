@@ -5,18 +5,13 @@
 #include "app/PartList.h"
 #include "app/PartNames.h"
 #include "app/PathText.h"
+#include "down/DownApi.h"
 #include "helpers/StringConv.h"
-
-namespace {
-
-const size_t kStatusPathChars = 259;  // g_szStatusFile holds 260 characters with the NUL
-
-}  // namespace
 
 bool EnginePathFits(const std::wstring& folder, const std::wstring& name) {
   std::wstring path = folder;
   if (path.empty() || (path.back() != L'\\' && path.back() != L'/')) path += L'\\';
-  return WStringToString(path + name + L".kv!").size() <= kMaxEnginePath;
+  return WStringToString(path + name + kEngineTempSuffix).size() <= kDownMaxPath;
 }
 
 bool PartFilesFit(const PartRecords& listed, const std::wstring& installDir) {
@@ -31,6 +26,5 @@ bool PartFilesFit(const PartRecords& listed, const std::wstring& installDir) {
 bool InstallFolderFits(const std::wstring& installDir, const PartRecords& listed) {
   std::wstring tmp = TmpDownloadDir(installDir);
   return EnginePathFits(tmp, kPartListName) && EnginePathFits(tmp, StringToWString(kArchiveName)) &&
-         StatusFilePath(installDir).size() <= kStatusPathChars &&
          PartFilesFit(listed, CollapseBackslashes(installDir + L"\\"));
 }

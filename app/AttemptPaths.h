@@ -5,16 +5,12 @@
 
 #include "app/PartRecord.h"
 
-// The engine refuses a listed file whose temporary path "<folder>\<name>.kv!" passes this many
-// bytes in the ANSI code page, and stops reading its list there.
-const size_t kMaxEnginePath = 259;
-
 // True when the engine can hold name in folder (a folder as handed to the engine: it adds the
 // backslash when the folder does not end in one).
 bool EnginePathFits(const std::wstring& folder, const std::wstring& name);
 // True when every part file of the list (the names fetched into the install folder) fits there.
 bool PartFilesFit(const PartRecords& listed, const std::wstring& installDir);
 // True when an attempt in installDir can name every file it needs: the part list and the archive
-// in its "tmp_download", the status file there, and the part files already listed (none before
-// the list is known).
+// in its "tmp_download", and the part files already listed (none before the list is known). The
+// status file's path is shorter than the list's temporary one, so it fits whenever they do.
 bool InstallFolderFits(const std::wstring& installDir, const PartRecords& listed);

@@ -21,6 +21,13 @@ HANDLE BeginReport(RavelinDownloaderDlg* dlg, int type, const CString& errorType
   return reinterpret_cast<HANDLE>(thread);
 }
 
+// A report nobody waits for: its thread runs on by itself.
+bool LetRun(HANDLE thread) {
+  if (!thread) return false;
+  CloseHandle(thread);
+  return true;
+}
+
 }  // namespace
 
 std::atomic<void (*)(int type)> g_beforeSectionRead{nullptr};
@@ -50,18 +57,10 @@ unsigned __stdcall ReportThread(void* param) {
   return 1;
 }
 
-bool RavelinDownloaderDlg::StartReport(int type) {
-  HANDLE thread = BeginReport(this, type);
-  if (!thread) return false;
-  CloseHandle(thread);
-  return true;
-}
+bool RavelinDownloaderDlg::StartReport(int type) { return LetRun(BeginReport(this, type)); }
 
 bool RavelinDownloaderDlg::StartErrorReport(const CString& errorType) {
-  HANDLE thread = BeginReport(this, kEventError, errorType);
-  if (!thread) return false;
-  CloseHandle(thread);
-  return true;
+  return LetRun(BeginReport(this, kEventError, errorType));
 }
 
 bool RavelinDownloaderDlg::StartReportAndWait(int type) {

@@ -2,7 +2,10 @@
 // temporary folder and the status file. Any thread.
 #include "app/PathText.h"
 
-const wchar_t kEngineTempSuffix[] = L".kv!";
+#include "down/DownApi.h"
+#include "helpers/StringConv.h"
+
+const std::wstring kEngineTempSuffix = StringToWString(kDownTempSuffix);
 
 std::wstring CollapseBackslashes(std::wstring path) {
   for (size_t at = path.find(L"\\\\"); at != std::wstring::npos; at = path.find(L"\\\\", at + 1))

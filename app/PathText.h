@@ -9,8 +9,9 @@
 std::wstring CollapseBackslashes(std::wstring path);
 // The path in double quotes when it holds a blank, so that the system reads it as one path.
 std::wstring QuoteIfBlank(const std::wstring& path);
-// The download engine's temporary copy of a file is its final path followed by this (".kv!").
-extern const wchar_t kEngineTempSuffix[];
+// The download engine's temporary copy of a file is its final path followed by this
+// (kDownTempSuffix, wide).
+extern const std::wstring kEngineTempSuffix;
 // The install folder's "tmp_download": the part list, the archive and the status file live there
 // until the finish deletes it.
 std::wstring TmpDownloadDir(const std::wstring& installDir);

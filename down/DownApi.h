@@ -3,6 +3,14 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#ifdef __cplusplus
+// What callers see of NN_Down_nn's files: each is fetched into its final path followed by
+// kDownTempSuffix and moved there when whole, and a list line whose temporary path passes
+// kDownMaxPath bytes (ANSI code page) is refused, with the lines after it.
+constexpr char kDownTempSuffix[] = ".kv!";
+constexpr size_t kDownMaxPath = 259;
+#endif
+
 extern "C" {
 // Downloads one file from the CRLF-separated mirror list szUrl into the folder szPath in byte
 // ranges, with resume; progress every nElapse ms to hWnd (may be NULL). 1 complete, 0 otherwise.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "down/DownApi.h"
 #include "down/DownGlobals.h"
 #include "down/DownLog.h"
 #include "down/RemoteSize.h"
@@ -17,9 +18,8 @@
 
 namespace {
 
-const char kTempSuffix[] = ".kv!";
 const size_t kMaxLine = 2047;   // a URL line and its terminator fit 2048 bytes
-const size_t kMaxPath = 259;    // paths and request URLs fit the 260-byte fields
+const size_t kMaxPath = kDownMaxPath;  // paths and request URLs fit the 260-byte fields
 const int kUrlProtocolHttps = 3;
 // Transfers at once. Under Wine every thread holds about a megabyte of its own, whatever its
 // stack size, so a list of 200 files all at once peaked at 250 MB; a longer list's other files
@@ -53,7 +53,7 @@ bool FinalFileIsWhole(const DownFileEntry& entry) {
 // cannot be made.
 bool MakeTemporaryFile(DownFileEntry& entry, bool* created, DWORD* error) {
   snprintf(entry.szFinalPath, sizeof entry.szFinalPath, "%s%s", entry.szDir, entry.szName);
-  snprintf(entry.szTempPath, sizeof entry.szTempPath, "%s%s", entry.szFinalPath, kTempSuffix);
+  snprintf(entry.szTempPath, sizeof entry.szTempPath, "%s%s", entry.szFinalPath, kDownTempSuffix);
   std::string parent = GetParentDirectory(entry.szTempPath);
   if (!DirectoryExists(parent)) CreateDirectoryPath(parent);
   HANDLE file = CreateFileA(entry.szTempPath, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
@@ -114,7 +114,7 @@ bool CDownNN::AddLine(const char* text, size_t length, const char* folder) {
     return false;
   }
   std::string name = line.substr(slash + 1);
-  bool fits = strlen(folder) + name.size() + strlen(kTempSuffix) <= kMaxPath;
+  bool fits = strlen(folder) + name.size() + strlen(kDownTempSuffix) <= kMaxPath;
   bool unique = true;
   for (const DownFileEntry& other : m_vecEntries) {
     if (IsSameWindowsName(other.szName, name)) unique = false;
