@@ -10,6 +10,12 @@ void CDeCompressProgress::Init(HWND window, ExtractProgress* record, const wchar
                                const wchar_t* listName) {
   m_window = window;
   m_record = record;
+  // Each extraction's figures are its own: one that fails before it starts shows none of an
+  // earlier one's.
+  if (m_record) {
+    m_record->total = 0;
+    m_record->completed = 0;
+  }
   m_folder = folder ? folder : L"";
   m_listName = listName ? listName : L"";
 }

@@ -12,11 +12,13 @@
 #include "app/CheckThreads.h"
 #include "app/Config.h"
 #include "app/ErrorCodes.h"
+#include "app/ExtractionOutcome.h"
 #include "app/MainDlg.h"
 #include "app/PartList.h"
 #include "app/PartListWorker.h"
 #include "app/PartNames.h"
 #include "app/PathText.h"
+#include "app/WorkflowMoments.h"
 #include "app/WorkflowTrace.h"
 #include "archive/Rv7z.h"
 #include "down/DownApi.h"
@@ -30,7 +32,6 @@ const int kVersionBufferBytes = 260;
 const size_t kMaxVersionChars = 64;
 const int kPartListId = 10;
 const int kArchiveId = 1;
-const int kProgressPeriodMs = 500;
 const double kMiB = 1048576.0;
 const wchar_t kArchiveNameW[] = L"lumora.7z";
 
@@ -73,6 +74,7 @@ bool RavelinDownloaderDlg::FetchVersionAndPartList(const DownloadThreadParam& p)
   if (GetVersion().IsEmpty()) {
     const wchar_t* bases[] = {m_szDomainUrl, m_szDomainUrlHttp, m_szSourceIp, m_szSourceIpHttp};
     for (int i = 0; i < 4; ++i) {
+      if (Overtaken(p)) return false;
       char buffer[kVersionBufferBytes] = {};
       int length = 0;
       std::wstring url = std::wstring(bases[i]) + L"version.dat";
@@ -101,9 +103,9 @@ bool RavelinDownloaderDlg::FetchVersionAndPartList(const DownloadThreadParam& p)
     tail += kPartListName;
     tail += L"\r\n";
     CString version = GetVersion();
-    if (!DownloadPartListFile(CString(m_szDomainUrl) + version + tail, p.szTmpDir.c_str()) &&
-        !DownloadPartListFile(CString(m_szSourceIp) + version + tail, p.szTmpDir.c_str())) {
-      ReportError(kErrorNoPartList);
+    if (!DownloadPartListFile(p, CString(m_szDomainUrl) + version + tail) &&
+        !DownloadPartListFile(p, CString(m_szSourceIp) + version + tail)) {
+      if (!Overtaken(p)) ReportError(kErrorNoPartList);
       return false;
     }
   }
@@ -115,13 +117,11 @@ bool RavelinDownloaderDlg::FetchVersionAndPartList(const DownloadThreadParam& p)
   return true;
 }
 
-bool RavelinDownloaderDlg::DownloadPartListFile(const CString& url, const CString& folder) {
-  if (url.IsEmpty() || folder.IsEmpty()) return false;
-  WaitForPendingStops();
-  if (NN_Down_nn(url.ToAnsi().c_str(), folder.ToAnsi().c_str(), nullptr, kPartListId, kProgressPeriodMs) != 1)
-    return false;
+bool RavelinDownloaderDlg::DownloadPartListFile(const DownloadThreadParam& p, const CString& url) {
+  if (url.IsEmpty() || p.szTmpDir.empty()) return false;
+  if (CallEngine(p, url.str(), p.szTmpDir, nullptr, kPartListId) != 1) return false;
   PartRecords parts;
-  if (!ParsePartList(folder.str(), &parts) || parts.empty()) return false;
+  if (!ParsePartList(p.szTmpDir, &parts) || parts.empty()) return false;
   double archiveMB = 0, partsMB = 0;
   CStringArray archiveFiles, partFiles;
   for (const PartRecord& record : parts) {
@@ -150,12 +150,10 @@ bool RavelinDownloaderDlg::DownloadPartListFile(const CString& url, const CStrin
   return true;
 }
 
-int RavelinDownloaderDlg::DownloadArchive(const DownloadThreadParam& p, CString* archivePath) {
+int RavelinDownloaderDlg::DownloadArchive(const DownloadThreadParam& p, const std::wstring& path) {
   std::wstring list;
   for (int i = 0; i < m_arrArchiveFiles.GetSize(); ++i)
     list += p.szUrlBase + m_arrArchiveFiles[i].str() + L"\r\n";
-  std::wstring path = CollapseBackslashes(p.szTmpDir + L"\\" + kArchiveNameW);
-  *archivePath = path.c_str();
   if (FileExists(path.c_str())) {
     HashSlot slot;
     slot.path = path;
@@ -166,6 +164,7 @@ int RavelinDownloaderDlg::DownloadArchive(const DownloadThreadParam& p, CString*
     m_bArchiveHashing = true;
     RunThreadGroup(&HashThread, {&slot});
     m_bArchiveHashing = false;
+    AtWorkflowMoment("archive-hashed");
     if (slot.check.matched) {
       m_verifier.Remember(path, slot.check);
       double size = slot.expectedSize;
@@ -174,10 +173,8 @@ int RavelinDownloaderDlg::DownloadArchive(const DownloadThreadParam& p, CString*
       m_verifier.RemoveFile(path);
     }
   }
-  WaitForPendingStops();
   SetStartBusy(m_bArchiveBusy, true);
-  int r = NN_Down_nn(WStringToString(list).c_str(), WStringToString(p.szTmpDir).c_str(), p.hWnd,
-                     kArchiveId, kProgressPeriodMs);
+  int r = CallEngine(p, list, p.szTmpDir, p.hWnd, kArchiveId);
   SetStartBusy(m_bArchiveBusy, false);
   return r;
 }
@@ -221,12 +218,6 @@ void RavelinDownloaderDlg::TakeOverPendingStart() {
   }
 }
 
-bool RavelinDownloaderDlg::ExtractionLackedSpace(const std::wstring& installDir) const {
-  unsigned long long freeBytes = 0;
-  return GetDriveFreeBytes(installDir.c_str(), &freeBytes) &&
-         ExtractionRanOutOfSpace(m_extractProgress.total, m_extractProgress.completed, freeBytes);
-}
-
 void RavelinDownloaderDlg::StartPartsWorker(const std::shared_ptr<DownloadThreadParam>& param) {
   // The flag comes first: a part-list worker that finds every part present finishes at once,
   // and when the extraction was done before, its finish is the only one to come.
@@ -244,32 +235,41 @@ unsigned DownloadWorker(const std::shared_ptr<DownloadThreadParam>& param) {
 
   if (!d.FetchVersionAndPartList(p)) {
     TraceWorkflow("download worker: no version or part list");
-    d.PostToUi([](RavelinDownloaderDlg& w) { w.ShowPausedState(0); });
+    if (!d.Overtaken(p)) d.PostToUi([](RavelinDownloaderDlg& w) { w.ShowPausedState(0); });
     return 0;
   }
-  CString archivePath;
-  int r = d.DownloadArchive(p, &archivePath);
-  TraceWorkflow("download worker: archive transfer %d", r);
-  if (r == -199) return 0;  // a pause stopped it
-  if (r != 1) {
-    d.ReportError(kErrorTransfer);
-    d.ReportError(kErrorArchiveTransfer);
-    d.m_bDownloaded = false;
-    d.RestartFromFallback();
-    return 0;
-  }
+  std::wstring archivePath = CollapseBackslashes(p.szTmpDir + L"\\" + kArchiveNameW);
+  AtWorkflowMoment("archive-step");
+  if (d.Overtaken(p)) return 0;
+  // An archive extracted before (this attempt restarts for the parts) is neither probed nor
+  // fetched again: the finish may remove it at any moment.
+  if (!d.m_bExtracted) {
+    int r = d.DownloadArchive(p, archivePath);
+    TraceWorkflow("download worker: archive transfer %d", r);
+    if (r == RavelinDownloaderDlg::kEngineStopped || d.Overtaken(p)) return 0;  // a pause stopped it
+    if (r != 1) {
+      d.ReportError(kErrorTransfer);
+      d.ReportError(kErrorArchiveTransfer);
+      d.m_bDownloaded = false;
+      d.RestartFromFallback();
+      return 0;
+    }
 
-  VerifySlot slot;
-  slot.name = kArchiveNameW;
-  slot.path = archivePath.str();
-  slot.verifier = &d.m_verifier;
-  d.m_bArchiveHashing = true;
-  RunThreadGroup(&VerifyThread, {&slot});
-  d.m_bArchiveHashing = false;
-  TraceWorkflow("download worker: archive check %d", slot.result);
-  if (slot.result != 1) {
-    RestartWithoutArchive(d, slot.path, kErrorArchiveCheck);
-    return 0;
+    VerifySlot slot;
+    slot.name = kArchiveNameW;
+    slot.path = archivePath;
+    slot.verifier = &d.m_verifier;
+    d.m_bArchiveHashing = true;
+    RunThreadGroup(&VerifyThread, {&slot});
+    d.m_bArchiveHashing = false;
+    TraceWorkflow("download worker: archive check %d", slot.result);
+    // Paused during the check: what it found waits for Continue, which checks again (a match
+    // is in the hash cache).
+    if (d.Overtaken(p)) return 0;
+    if (slot.result != 1) {
+      RestartWithoutArchive(d, slot.path, kErrorArchiveCheck);
+      return 0;
+    }
   }
 
   d.StartPartsWorker(param);
@@ -284,33 +284,33 @@ unsigned DownloadWorker(const std::shared_ptr<DownloadThreadParam>& param) {
   progress.Init(p.hWnd, &d.m_extractProgress, p.szInstallDir.c_str(), kUninstallListName);
   d.SetStartBusy(d.m_bExtractBusy, true);
   Rv7zFailure failure = Rv7zFailure::kNone;
-  int extracted = rv7zWithCause(WStringToString(p.szInstallDir).c_str(), WStringToString(slot.path).c_str(),
+  int extracted = rv7zWithCause(WStringToString(p.szInstallDir).c_str(), WStringToString(archivePath).c_str(),
                                 &progress, &failure);
   d.SetStartBusy(d.m_bExtractBusy, false);
-  TraceWorkflow("download worker: extraction %d (%s)", extracted,
-                failure == Rv7zFailure::kTarget ? "a target" : failure == Rv7zFailure::kArchive ? "the archive" : "-");
+  TraceWorkflow("download worker: extraction %d (cause %d)", extracted, static_cast<int>(failure));
   d.m_bExtracting = false;
   if (extracted == 0) {
     d.ExtractionDone();
     return 0;
   }
   d.m_bExtracted = false;
-  if (d.ExtractionLackedSpace(p.szInstallDir)) {
-    // The drive filled up: the archive passed its check, so it stays for the next attempt.
-    d.m_bDownloaded = false;
-    d.PostToUi([](RavelinDownloaderDlg& w) { w.OnExtractionOutOfSpace(); });
-    return 0;
+  switch (OutcomeOfFailedExtraction(failure)) {
+    case ExtractionOutcome::kDriveFull:
+      // The archive passed its check, so it stays for the next attempt.
+      d.m_bDownloaded = false;
+      d.PostToUi([](RavelinDownloaderDlg& w) { w.OnExtractionOutOfSpace(); });
+      break;
+    case ExtractionOutcome::kKeepAndPause:
+      // It stays; Continue extracts it again without fetching it.
+      d.m_bDownloaded = false;
+      d.PostToUi([](RavelinDownloaderDlg& w) {
+        w.OnPause();
+        w.ReportError(kErrorExtraction);
+      });
+      break;
+    case ExtractionOutcome::kFetchAgain:
+      RestartWithoutArchive(d, archivePath, kErrorExtraction);
+      break;
   }
-  if (failure == Rv7zFailure::kTarget) {
-    // A target could not be written (held open by another program, access denied): fetching
-    // the checked archive again would fail the same way. It stays; Continue extracts it again.
-    d.m_bDownloaded = false;
-    d.PostToUi([](RavelinDownloaderDlg& w) {
-      w.OnPause();
-      w.ReportError(kErrorExtraction);
-    });
-    return 0;
-  }
-  RestartWithoutArchive(d, slot.path, kErrorExtraction);
   return 0;
 }

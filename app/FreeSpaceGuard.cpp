@@ -1,6 +1,5 @@
 // One free-space warning per attempt: samples that arrive inside the box's loop or after it
-// (from transfers that have not seen their stop yet) add none (UI thread). And whether a failed
-// extraction ran out of room (the download worker thread).
+// (from transfers that have not seen their stop yet) add none (UI thread).
 #include "app/FreeSpaceGuard.h"
 
 bool FreeSpaceGuard::ShouldWarn(double totalMB, double doneMB, uint64_t freeGB) {
@@ -12,7 +11,3 @@ bool FreeSpaceGuard::ShouldWarn(double totalMB, double doneMB, uint64_t freeGB) 
 bool FreeSpaceGuard::ShouldWarnNow() { return !m_warned.exchange(true); }
 
 void FreeSpaceGuard::Rearm() { m_warned = false; }
-
-bool ExtractionRanOutOfSpace(uint64_t total, uint64_t completed, uint64_t freeBytes) {
-  return completed < total && freeBytes < total - completed;
-}

@@ -5,10 +5,6 @@
 #include <atomic>
 #include <cstdint>
 
-// True when an extraction that failed after completed of total bytes has less room left on its
-// drive than the rest needs: the drive filled up, the archive is not to blame.
-bool ExtractionRanOutOfSpace(uint64_t total, uint64_t completed, uint64_t freeBytes);
-
 class FreeSpaceGuard {
  public:
   // True when the rest of the download (totalMB - doneMB, once both are known) needs more than

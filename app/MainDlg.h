@@ -103,7 +103,9 @@ public:
   // messages meanwhile so that the window paints and answers; the window's commands are ignored
   // until the wait ends. UI thread only.
   bool StartReportAndWait(int type);
-  bool m_bAwaitingReport = false;  // UI thread: StartReportAndWait is waiting
+  // UI thread: the thread waits (for Play's report, for the finish's stop) while it pumps its
+  // messages; the window's commands are ignored meanwhile.
+  bool m_bUiWaiting = false;
   // The body of a thread report from the type's status section (defaults where empty).
   // errorType, when given, is the error report's own (the section may hold a later one by then).
   // On the report thread.
@@ -122,6 +124,12 @@ public:
   // The download, the extraction and the checks have all succeeded: from then on no worker
   // starts, pauses or restarts, and the window goes to ready to play.
   bool InstallComplete() const { return m_bComplete; }
+  // Whether a stop (a pause, the free-space box) was made after p's start, or the installation
+  // is complete: the start's workers then make no transfer, send no error and restart nothing;
+  // they end, and what they found done stays done.
+  bool Overtaken(const DownloadThreadParam& p) const {
+    return InstallComplete() || m_nStopsMade != p.nStopsAtStart;
+  }
 
   // ---- commands (MainDlgCommands.cpp; UI thread) ----
   void OnCloseButton();
@@ -137,8 +145,11 @@ public:
   // worker's automatic restart (false, false), which counts against the restart limit.
   void StartDownload(bool reset, bool resume);
   void OnPause();
-  // Stops the transfers running now, on a thread of its own (PauseWorker), as a pause does.
+  // Stops the transfers running now, on a thread of its own (PauseWorker), as a pause does; the
+  // starts made before it are overtaken from then on.
   void StopTransfers();
+  // The same, giving the stop thread's handle (null when it did not start) to the caller.
+  HANDLE BeginStop();
   void OnContinue();
   // Gives the Install button back (a failed pre-check, too little space); nothing once the
   // download, the extraction or the checks have finished.
@@ -150,9 +161,12 @@ public:
   static const int kRetryLimit = 5;
 
   // ---- the download worker's steps (DownloadWorker.cpp; download worker thread) ----
+  // False when the version or the part list could not be had; errors are reported unless the
+  // start was overtaken.
   bool FetchVersionAndPartList(const DownloadThreadParam& p);
-  bool DownloadPartListFile(const CString& url, const CString& folder);
-  int DownloadArchive(const DownloadThreadParam& p, CString* archivePath);
+  bool DownloadPartListFile(const DownloadThreadParam& p, const CString& url);
+  // The archive at path: hashed when present (kept when it matches), then the transfer.
+  int DownloadArchive(const DownloadThreadParam& p, const std::wstring& path);
   // Sets a busy flag that refuses starts (archive transfer, extraction); clearing it takes over
   // a start refused meanwhile.
   void SetStartBusy(std::atomic<bool>& flag, bool busy);
@@ -164,8 +178,6 @@ public:
   // The step after a successful extraction: the flags, the extraction's last values on the
   // window, then the finish.
   void ExtractionDone();
-  // Whether the extraction that just failed found its drive full.
-  bool ExtractionLackedSpace(const std::wstring& installDir) const;
 
   // ---- the part-list worker's step (PartListWorker.cpp; part-list worker thread) ----
   int DownloadParts(const DownloadThreadParam& p, int nId);
@@ -174,6 +186,11 @@ public:
   // Before a transfer: waits until every pause made so far has stopped the transfers that ran
   // when it was made, so that a pause never stops a transfer started after it.
   void WaitForPendingStops();
+  // Every engine call of the workers: NN_Down_nn after the pending stops, unless the start was
+  // overtaken (then kEngineStopped without a transfer). Counted in m_nEngineCalls meanwhile.
+  int CallEngine(const DownloadThreadParam& p, const std::wstring& list, const std::wstring& folder, HWND hWnd,
+                 int nId);
+  static constexpr int kEngineStopped = -199;
   // After a failed transfer: pause, then restart from the fallback source (on the UI thread).
   void RestartFromFallback();
   // The workers' completion step: marks the installation complete when its three parts are
@@ -201,6 +218,9 @@ public:
   // ---- finish and play (MainDlgFinish.cpp; UI thread) ----
   // Phase 5 and the installation steps, once.
   void FinishInstallOnUi();
+  // Stops the engine calls of workers that began before the finish and waits (pumping) until
+  // they have ended.
+  void StopLateTransfers();
   void OnPlay();
 
   // ---- members (the installation's shared state) ----
@@ -230,6 +250,8 @@ public:
   FinishOnce m_finishOnce;
   SectionReads m_sectionReads;                // report threads yet to read their status section
   std::atomic<int> m_nPendingStops{0};        // pauses whose stop has not been raised yet
+  std::atomic<int> m_nStopsMade{0};           // stops made so far; each start records the count
+  std::atomic<int> m_nEngineCalls{0};         // the workers' engine calls in progress
   CString m_strOSName;                        // set at start-up, then read by any thread
   CString m_strChannelId = L"0";
   CHtmlCtrl m_htmlPortal;

@@ -19,8 +19,9 @@ BOOL RavelinDownloaderDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   UINT id = LOWORD(wParam);
   // Clicks only: a double-click notification of an owner-drawn button is no second command.
   bool click = HIWORD(wParam) == BN_CLICKED;
-  // While Play waits for its report, the window answers but starts nothing.
-  if (m_bAwaitingReport) return TRUE;
+  // While the UI thread waits (Play for its report, the finish for its stop), the window answers
+  // but starts nothing.
+  if (m_bUiWaiting) return TRUE;
   switch (id) {
   case IDC_CLOSE: if (click) OnCloseButton(); return TRUE;
   case IDC_MINIMIZE: if (click) OnMinimizeButton(); return TRUE;

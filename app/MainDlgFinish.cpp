@@ -8,6 +8,8 @@
 #include "app/PathText.h"
 #include "app/Shortcuts.h"
 #include "app/UninstallEntry.h"
+#include "app/WorkflowTrace.h"
+#include "framework/MessageWait.h"
 #include "helpers/FileHelpers.h"
 #include "helpers/StringConv.h"
 
@@ -63,6 +65,7 @@ void RavelinDownloaderDlg::FinishInstallOnUi() {
   // two above, and those of the milestones that the last refresh and the extraction's last
   // values have just started.
   m_sectionReads.WaitNone(kSectionReadWaitMs);
+  StopLateTransfers();
   std::wstring installDir = m_strInstallDir.str();
   DeleteDirectoryTree(WStringToString(TmpDownloadDir(installDir)));
 
@@ -79,6 +82,21 @@ void RavelinDownloaderDlg::FinishInstallOnUi() {
   WriteUninstallEntry(installDir, m_szUninstallExe, m_szUninstallName);
   if (wcslen(m_szDownloadedPopAddress) >= kMinPageAddress)
     ShellExecuteW(nullptr, L"open", m_szDownloadedPopAddress, nullptr, nullptr, SW_SHOW);
+}
+
+void RavelinDownloaderDlg::StopLateTransfers() {
+  // A worker of an earlier start may still be in the engine (a size probe answered late): its
+  // transfer would make the temporary folder again, or write into it while it goes. No call
+  // starts any more (the installation is complete), so once these have ended none is left.
+  if (m_nEngineCalls == 0) return;
+  TraceWorkflow("finish: %d transfer call(s) still running are stopped", m_nEngineCalls.load());
+  HANDLE stop = BeginStop();
+  if (!stop) return;
+  // The transfers send their progress to this thread while they end: it pumps meanwhile.
+  m_bUiWaiting = true;
+  AfxWaitWithMessages(stop);
+  m_bUiWaiting = false;
+  CloseHandle(stop);
 }
 
 void RavelinDownloaderDlg::OnPlay() {

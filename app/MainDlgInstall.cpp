@@ -115,6 +115,7 @@ void RavelinDownloaderDlg::StartDownload(bool reset, bool resume) {
   param->szInstallDir = m_strInstallDir.str();
   param->hWnd = m_hWnd;
   param->pDlg = this;
+  param->nStopsAtStart = m_nStopsMade;
   m_strTmpDir = tmp.c_str();
 
   m_gifSpinner.Play();
@@ -167,15 +168,19 @@ void RavelinDownloaderDlg::OnPause() {
 }
 
 void RavelinDownloaderDlg::StopTransfers() {
+  if (HANDLE thread = BeginStop()) CloseHandle(thread);
+}
+
+HANDLE RavelinDownloaderDlg::BeginStop() {
+  // The starts made so far are overtaken: their workers make no further transfer.
+  ++m_nStopsMade;
   // Counted before the thread starts: a transfer that starts from now on waits until this
   // stop was raised, so it only reaches transfers that ran when it was made.
   int pending = ++m_nPendingStops;
   TraceWorkflow("stop: %d pending", pending);
   uintptr_t thread = _beginthreadex(nullptr, 0, &PauseWorker, this, 0, nullptr);
-  if (thread)
-    CloseHandle(reinterpret_cast<HANDLE>(thread));
-  else
-    --m_nPendingStops;
+  if (!thread) --m_nPendingStops;
+  return reinterpret_cast<HANDLE>(thread);
 }
 
 void RavelinDownloaderDlg::OnContinue() {

@@ -5,6 +5,7 @@
 
 #include "app/MainDlg.h"
 #include "app/StatusFile.h"
+#include "app/WorkflowTrace.h"
 #include "framework/MessageWait.h"
 
 namespace {
@@ -68,9 +69,9 @@ bool RavelinDownloaderDlg::StartReportAndWait(int type) {
   if (!thread) return false;
   // The report's own time-outs bound the wait; the window keeps answering through it, and
   // OnCommand starts nothing meanwhile (a second Play, Close).
-  m_bAwaitingReport = true;
+  m_bUiWaiting = true;
   AfxWaitWithMessages(thread);
-  m_bAwaitingReport = false;
+  m_bUiWaiting = false;
   CloseHandle(thread);
   return true;
 }
@@ -109,6 +110,12 @@ void RavelinDownloaderDlg::ReportEventSync(int type, DWORD startTick) {
 }
 
 void RavelinDownloaderDlg::ReportError(const wchar_t* errorType) {
+  // After the finish an error can only come from a worker of an earlier start whose files went
+  // with it: the installation is complete, and the service hears no error after "DL_Ready2Play".
+  if (InstallComplete()) {
+    TraceWorkflow("error %ls not reported: the installation is complete", errorType);
+    return;
+  }
   WriteStatus(kEventError, errorType);
   // Errors come in pairs at once: each report keeps its own type.
   StartErrorReport(errorType);

@@ -13,14 +13,13 @@
 #include "app/PartList.h"
 #include "app/PartNames.h"
 #include "app/PathText.h"
+#include "app/WorkflowMoments.h"
 #include "app/WorkflowTrace.h"
 #include "down/DownApi.h"
 #include "helpers/FileHelpers.h"
 #include "helpers/StringConv.h"
 
 namespace {
-
-const int kProgressPeriodMs = 500;
 
 struct PartFile {
   std::wstring name;
@@ -62,6 +61,7 @@ int RavelinDownloaderDlg::DownloadParts(const DownloadThreadParam& p, int nId) {
   m_bPartsHashing = true;
   RunThreadGroup(&HashThread, present);  // every thread has ended when it returns
   m_bPartsHashing = false;
+  AtWorkflowMoment("parts-hashed");
 
   bool allPresent = true;
   for (size_t i = 0; i < files.size(); ++i) {
@@ -81,10 +81,8 @@ int RavelinDownloaderDlg::DownloadParts(const DownloadThreadParam& p, int nId) {
   }
   if (allPresent) return 2;
 
-  WaitForPendingStops();
   m_bPartsBusy = true;
-  int r = NN_Down_nn(WStringToString(list).c_str(), WStringToString(p.szInstallDir).c_str(), p.hWnd,
-                     nId, kProgressPeriodMs);
+  int r = CallEngine(p, list, p.szInstallDir, p.hWnd, nId);
   m_bPartsBusy = false;
   return r;
 }
@@ -100,6 +98,7 @@ unsigned PartListWorker(const std::shared_ptr<DownloadThreadParam>& param) {
   for (const PartFile& f : files) AppendLineToFile(f.path.c_str(), p.szInstallDir.c_str(), kUninstallListName);
 
   if (r == 2) {
+    AtWorkflowMoment("parts-checked");
     d.m_bChecked = true;
     d.FinishInstall();
     return 1;
@@ -127,10 +126,13 @@ unsigned PartListWorker(const std::shared_ptr<DownloadThreadParam>& param) {
         double size = GetExpectedSize(d.m_vecParts, f.name);
         d.PostToUi([name, size](RavelinDownloaderDlg& w) { w.SetPresent(name, size); });
       }
+      AtWorkflowMoment("parts-checked");
       d.m_bChecked = true;
       d.FinishInstall();
       return 1;
     }
+    // Paused during the check: the parts that failed are checked again after Continue.
+    if (d.Overtaken(p)) return 0;
     // Only the first part that failed is reported and deleted; the others are checked again
     // by the next attempt.
     std::string name = WStringToString(files[failed].name);
@@ -146,7 +148,7 @@ unsigned PartListWorker(const std::shared_ptr<DownloadThreadParam>& param) {
     });
     return -1;
   }
-  if (r == -199) return 0;  // a pause stopped the transfer
+  if (r == RavelinDownloaderDlg::kEngineStopped || d.Overtaken(p)) return 0;  // a pause stopped the transfer
   d.ReportError(kErrorTransfer);
   d.m_bChecked = false;
   d.RestartFromFallback();

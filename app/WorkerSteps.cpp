@@ -1,12 +1,33 @@
 // Runs on either worker thread (download and part-list): the steps both workers take, a
-// transfer's wait for the pauses made before it, the restart from the fallback source and the
-// hand-over of the finish.
+// transfer's wait for the pauses made before it and the engine call, the restart from the
+// fallback source and the hand-over of the finish.
 #include "app/MainDlg.h"
 #include "app/WorkflowTrace.h"
+#include "down/DownApi.h"
+#include "helpers/StringConv.h"
+
+namespace {
+const int kProgressPeriodMs = 500;  // the engine's progress messages during a transfer
+}
 
 void RavelinDownloaderDlg::WaitForPendingStops() {
   if (m_nPendingStops > 0) TraceWorkflow("transfer waits for %d pending stop(s)", m_nPendingStops.load());
   while (m_nPendingStops > 0) Sleep(10);
+}
+
+int RavelinDownloaderDlg::CallEngine(const DownloadThreadParam& p, const std::wstring& list,
+                                     const std::wstring& folder, HWND hWnd, int nId) {
+  WaitForPendingStops();
+  // Counted before the check: a stop made after the check raises its flags again until this
+  // call has ended (PauseWorker), so it cannot slip past both.
+  ++m_nEngineCalls;
+  int r = kEngineStopped;
+  if (Overtaken(p))
+    TraceWorkflow("transfer not made: %s", InstallComplete() ? "the installation is complete" : "a stop came after this start");
+  else
+    r = NN_Down_nn(WStringToString(list).c_str(), WStringToString(folder).c_str(), hWnd, nId, kProgressPeriodMs);
+  --m_nEngineCalls;
+  return r;
 }
 
 void RavelinDownloaderDlg::RestartFromFallback() {

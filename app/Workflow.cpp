@@ -10,8 +10,12 @@
 #include "app/PartListWorker.h"
 #include "app/WorkflowTrace.h"
 #include "down/DownApi.h"
+#include "down/curl/TlsThread.h"
 
 namespace {
+
+// New_Stop takes 100 ms: a stopped transfer has ended well within these 5 s.
+const int kStopRepeats = 50;
 
 struct WorkerStart {
   WorkerProc proc;
@@ -32,14 +36,17 @@ unsigned __stdcall WorkerThread(void* arg) {
     CloseHandle(start->hPrevious);
   }
   // A start made before the installation was complete (Continue during the extraction, say)
-  // has nothing left to do: its files are installed, or gone with the temporary folder.
+  // has nothing left to do: its files are installed, or gone with the temporary folder. One
+  // that a pause overtook while it waited has nothing to do either: Continue starts anew.
   RavelinDownloaderDlg* dlg = start->param ? start->param->pDlg : nullptr;
-  if (dlg && dlg->InstallComplete()) {
-    TraceWorkflow("%s: the installation is complete, nothing to do", name);
+  if (dlg && dlg->Overtaken(*start->param)) {
+    TraceWorkflow("%s: overtaken (%s), nothing to do", name,
+                  dlg->InstallComplete() ? "the installation is complete" : "a stop came after its start");
     return 0;
   }
   TraceWorkflow("%s: begins", name);
   unsigned result = start->proc(start->param);
+  ReleaseThreadTlsState();  // the engine ran transfers on this thread
   TraceWorkflow("%s: ends (%d)", name, static_cast<int>(result));
   return result;
 }
@@ -60,6 +67,10 @@ HANDLE StartWorker(WorkerProc proc, std::shared_ptr<DownloadThreadParam> param, 
 unsigned __stdcall PauseWorker(void* dlg) {
   auto* window = static_cast<RavelinDownloaderDlg*>(dlg);
   New_Stop();
+  // A transfer that passed its check just before the stop was made may enter the engine only
+  // after the flags were raised. Every call in the engine now began before this stop (later
+  // ones wait for it), so the flags are raised again until they have all ended (bounded).
+  for (int i = 0; i < kStopRepeats && window && window->m_nEngineCalls > 0; ++i) New_Stop();
   TraceWorkflow("stop raised");
   if (window) --window->m_nPendingStops;
   return 0;

@@ -17,6 +17,7 @@ struct DownloadThreadParam {
   std::wstring szInstallDir; // the install folder, ending in a backslash
   HWND hWnd = nullptr;       // receives the progress messages
   RavelinDownloaderDlg* pDlg = nullptr;
+  int nStopsAtStart = 0;     // the window's count of stops made when this start was made
 };
 
 // A worker's body: runs on a thread of its own with one reference to the shared record.
@@ -28,6 +29,7 @@ using WorkerProc = unsigned (*)(const std::shared_ptr<DownloadThreadParam>& para
 // and the reference released at once).
 HANDLE StartWorker(WorkerProc proc, std::shared_ptr<DownloadThreadParam> param, HANDLE hPrevious);
 
-// The pause thread's body: raises the engine's stop flags (New_Stop) and counts the window's
-// pending stop down (argument: the window).
+// The pause thread's body: raises the engine's stop flags (New_Stop), again while transfers
+// that began before the stop are still in the engine, then counts the window's pending stop down
+// (argument: the window).
 unsigned __stdcall PauseWorker(void* dlg);

@@ -7,6 +7,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -118,22 +119,48 @@ bool FirstBlockDecodes(struct archive* a, const ExtractItem& item, const std::ws
   return false;
 }
 
+// Why the reader stopped: the file could not be read, or memory ran out (not the archive's bytes),
+// or its content.
+Rv7zFailure ReadingCause(struct archive* a, const CRv7zOpenCallBack& input) {
+  if (input.ReadFailed() || (a && archive_errno(a) == ENOMEM)) return Rv7zFailure::kReading;
+  return Rv7zFailure::kArchive;
+}
+
+// A target that failed: by its system error, a full drive or something else in the way.
+Rv7zFailure TargetCause(DWORD error) {
+  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? Rv7zFailure::kDriveFull : Rv7zFailure::kTarget;
+}
+
 // The first pass: false when the archive cannot be read or holds an item that is refused.
-bool CheckItems(CRv7zOpenCallBack& input, UInt64* total, size_t* count) {
+bool CheckItems(CRv7zOpenCallBack& input, UInt64* total, size_t* count, Rv7zFailure* cause) {
   Reader reader = OpenReader(input);
+  *cause = ReadingCause(reader.get(), input);
   if (!reader) return false;
   *total = 0;
   *count = 0;
   struct archive_entry* entry = nullptr;
   for (;;) {
     int r = archive_read_next_header(reader.get(), &entry);
-    if (r == ARCHIVE_EOF) return ReachedArchiveEnd(reader.get(), input);
-    if (r < ARCHIVE_WARN) return false;
+    if (r == ARCHIVE_EOF) {
+      if (ReachedArchiveEnd(reader.get(), input)) return true;
+      *cause = ReadingCause(reader.get(), input);
+      return false;
+    }
+    if (r < ARCHIVE_WARN) {
+      *cause = ReadingCause(reader.get(), input);
+      return false;
+    }
     ExtractItem item;
     ItemCheck check = DescribeItem(entry, &item);
-    if (check == ItemCheck::kRefuse) return false;
+    if (check == ItemCheck::kRefuse) {
+      *cause = Rv7zFailure::kArchive;
+      return false;
+    }
     if (check == ItemCheck::kSkip) continue;
-    if (!FirstBlockDecodes(reader.get(), item, StoredPath(entry))) return false;
+    if (!FirstBlockDecodes(reader.get(), item, StoredPath(entry))) {
+      *cause = ReadingCause(reader.get(), input);
+      return false;
+    }
     *total += item.size;
     ++*count;
   }
@@ -167,18 +194,20 @@ ItemResult CopyData(struct archive* a, const ExtractItem& item, CRv7zEctractCall
   }
 }
 
-// The second pass: every item onto disk, in archive order. *targetFailed is set when the
-// extraction stopped because the output could not be written, not because of the archive.
+// The second pass: every item onto disk, in archive order; *cause tells why it stopped.
 int DecompressArchive(CRv7zOpenCallBack& input, const std::wstring& outDir, UInt64 total,
-                      ISevenZipCallback* callback, bool* targetFailed) {
-  *targetFailed = false;
+                      ISevenZipCallback* callback, Rv7zFailure* cause) {
+  *cause = Rv7zFailure::kNone;
   if (!CreateFolderPath(outDir)) {
+    *cause = TargetCause(GetLastError());
     PrintErrorLine("Can not create output directory: ", outDir);
-    *targetFailed = true;
     return 4;
   }
   Reader reader = OpenReader(input);
-  if (!reader) return 4;
+  if (!reader) {
+    *cause = ReadingCause(reader.get(), input);
+    return 4;
+  }
   CRv7zEctractCallback extract(callback);
   extract.Init(outDir);
   extract.SetTotal(total);
@@ -189,14 +218,20 @@ int DecompressArchive(CRv7zOpenCallBack& input, const std::wstring& outDir, UInt
     int r = archive_read_next_header(reader.get(), &entry);
     if (r == ARCHIVE_EOF) break;
     ExtractItem item;
-    ItemCheck check = r < ARCHIVE_WARN ? ItemCheck::kRefuse : DescribeItem(entry, &item);
+    if (r < ARCHIVE_WARN) {
+      *cause = ReadingCause(reader.get(), input);
+      result = 4;
+      break;
+    }
+    ItemCheck check = DescribeItem(entry, &item);
     if (check == ItemCheck::kSkip) continue;
     if (check == ItemCheck::kRefuse) {
+      *cause = Rv7zFailure::kArchive;
       result = 4;
       break;
     }
     if (!extract.GetStream(item)) {  // its place could not be made
-      *targetFailed = true;
+      *cause = TargetCause(extract.TargetError());
       result = 4;
       break;
     }
@@ -205,7 +240,8 @@ int DecompressArchive(CRv7zOpenCallBack& input, const std::wstring& outDir, UInt
         item.isDir ? ItemResult::kOK : CopyData(reader.get(), item, extract, &done, &reported);
     if (!extract.SetOperationResult(itemResult)) {
       // Data that decoded well and still failed could not be written, flushed or closed.
-      *targetFailed = itemResult == ItemResult::kOK || itemResult == ItemResult::kWriteError;
+      bool target = itemResult == ItemResult::kOK || itemResult == ItemResult::kWriteError;
+      *cause = target ? TargetCause(extract.TargetError()) : ReadingCause(reader.get(), input);
       result = 4;
       break;
     }
@@ -217,16 +253,20 @@ int DecompressArchive(CRv7zOpenCallBack& input, const std::wstring& outDir, UInt
 }  // namespace
 
 int Extract(const std::wstring& archivePath, const std::wstring& outDir, ISevenZipCallback* callback,
-            bool* targetFailed) {
-  *targetFailed = false;
+            Rv7zFailure* cause) {
+  *cause = Rv7zFailure::kArchive;
   DWORD attributes = GetFileAttributesW(archivePath.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return 6;  // there is no such archive
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return 6;  // can't decompress a folder
   CRv7zOpenCallBack input;
-  if (!input.Open(archivePath)) return 4;
+  if (!input.Open(archivePath)) {
+    *cause = Rv7zFailure::kReading;  // it is there: another program holds it, or access is denied
+    return 4;
+  }
   UInt64 total = 0;
   size_t count = 0;
-  if (!CheckItems(input, &total, &count)) return 4;
+  if (!CheckItems(input, &total, &count, cause)) return 4;
+  *cause = Rv7zFailure::kNone;
   if (count == 0) return 0;  // nothing to extract
-  return DecompressArchive(input, outDir, total, callback, targetFailed);
+  return DecompressArchive(input, outDir, total, callback, cause);
 }

@@ -8,11 +8,17 @@
 
 namespace {
 const size_t kPieceBytes = 1 << 20;
+
+// A failed write always says why; should it not, it still counts as failed.
+DWORD LastWriteError() {
+  DWORD error = GetLastError();
+  return error ? error : ERROR_WRITE_FAULT;
 }
+}  // namespace
 
 COutputWriter::COutputWriter()
     : m_started(false), m_thread(nullptr), m_file(INVALID_HANDLE_VALUE), m_filling(0), m_next(0), m_queued(0),
-      m_failed(false), m_stop(false) {
+      m_failed(false), m_error(0), m_stop(false) {
   InitializeCriticalSection(&m_lock);
   InitializeConditionVariable(&m_handedOver);
   InitializeConditionVariable(&m_written);
@@ -39,6 +45,7 @@ void COutputWriter::Begin(HANDLE file) {
   EnterCriticalSection(&m_lock);
   m_file = file;
   m_failed = false;
+  m_error = 0;
   LeaveCriticalSection(&m_lock);
   m_pieces[m_filling].used = 0;
 }
@@ -69,9 +76,17 @@ bool COutputWriter::Finish() {
 }
 
 // Hands the filled piece to the thread and waits for a free one to fill next.
+DWORD COutputWriter::Error() {
+  EnterCriticalSection(&m_lock);
+  DWORD error = m_error;
+  LeaveCriticalSection(&m_lock);
+  return error;
+}
+
 bool COutputWriter::Submit() {
   if (!m_thread) {
     bool ok = WritePiece(m_pieces[m_filling]);
+    if (!ok && !m_error) m_error = LastWriteError();
     m_pieces[m_filling].used = 0;
     return ok;
   }
@@ -88,8 +103,10 @@ bool COutputWriter::Submit() {
 
 bool COutputWriter::WritePiece(const Piece& piece) {
   DWORD put = 0;
-  return WriteFile(m_file, piece.bytes.data(), static_cast<DWORD>(piece.used), &put, nullptr) &&
-         put == piece.used;
+  if (!WriteFile(m_file, piece.bytes.data(), static_cast<DWORD>(piece.used), &put, nullptr)) return false;
+  if (put == piece.used) return true;
+  SetLastError(ERROR_HANDLE_DISK_FULL);  // a write that took fewer bytes found no more room
+  return false;
 }
 
 unsigned __stdcall COutputWriter::ThreadMain(void* self) {
@@ -107,8 +124,12 @@ void COutputWriter::Run() {
     bool skip = m_failed;
     LeaveCriticalSection(&m_lock);
     bool ok = skip || WritePiece(piece);
+    DWORD error = ok ? 0 : LastWriteError();
     EnterCriticalSection(&m_lock);
-    if (!ok) m_failed = true;
+    if (!ok) {
+      m_failed = true;
+      if (!m_error) m_error = error;
+    }
     m_next = (m_next + 1) % kPieces;
     --m_queued;
     WakeConditionVariable(&m_written);

@@ -25,6 +25,8 @@ class COutputWriter {
   // Hands over the last piece and waits until the whole file is written; false when any
   // write of it failed. The file may then be stamped and closed.
   bool Finish();
+  // The system's error of the write that failed (0 before any failure of this file).
+  DWORD Error();
 
  private:
   struct Piece {
@@ -49,5 +51,6 @@ class COutputWriter {
   size_t m_next;     // the oldest piece handed over
   size_t m_queued;   // pieces handed over and not yet written
   bool m_failed;
+  DWORD m_error;  // of the failed write, under m_lock
   bool m_stop;
 };

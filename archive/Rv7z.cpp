@@ -25,19 +25,18 @@ int rv7z(const char* outDir, const char* archivePath, ISevenZipCallback* callbac
 }
 
 int rv7zWithCause(const char* outDir, const char* archivePath, ISevenZipCallback* callback, Rv7zFailure* failure) {
-  bool targetFailed = false;
+  Rv7zFailure cause = Rv7zFailure::kArchive;
   int result = 1;
   if (archivePath && outDir) {
     OutputDebugStringA("rv7z----------------+1");
     OutputDebugStringA(archivePath);
     try {
-      result = Extract(StringToWString(archivePath), OutputFolder(outDir), callback, &targetFailed);
-    } catch (...) {  // memory ran out, or the caller's callback threw
+      result = Extract(StringToWString(archivePath), OutputFolder(outDir), callback, &cause);
+    } catch (...) {  // memory ran out, or the caller's callback threw: not the archive's bytes
       result = 6;
-      targetFailed = false;
+      cause = Rv7zFailure::kReading;
     }
   }
-  if (failure)
-    *failure = result == 0 ? Rv7zFailure::kNone : targetFailed ? Rv7zFailure::kTarget : Rv7zFailure::kArchive;
+  if (failure) *failure = result == 0 ? Rv7zFailure::kNone : cause;
   return result;
 }

@@ -12,11 +12,17 @@
 // done; the items before it stay.
 int rv7z(const char* outDir, const char* archivePath, ISevenZipCallback* callback);
 
-// Why an extraction did not complete: the archive (it cannot be read or decoded, does not
-// exist, or holds an item that is refused) or a target (a folder or file of the output could
-// not be made, replaced, written or closed: held open by another program, access denied, a
-// full drive). Only a failure of the archive's own is mended by fetching it again.
-enum class Rv7zFailure { kNone, kArchive, kTarget };
+// Why an extraction did not complete. Only a failure of the archive's own bytes is mended by
+// fetching it again; the others leave a good archive that a later attempt can extract.
+enum class Rv7zFailure {
+  kNone,
+  kArchive,    // its bytes: they cannot be decoded, end early or hold a refused item; or it is missing
+  kReading,    // not its bytes: the file cannot be opened (held by another program without read
+               // sharing) or read, or memory ran out while decoding
+  kTarget,     // a folder or file of the output cannot be made, replaced, written or closed
+               // (held open by another program, access denied)
+  kDriveFull,  // the same, because the output's drive is full
+};
 
 // rv7z, with the cause of a result other than 0 in *failure (kNone with 0); failure may be null.
 int rv7zWithCause(const char* outDir, const char* archivePath, ISevenZipCallback* callback, Rv7zFailure* failure);

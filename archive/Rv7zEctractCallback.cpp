@@ -33,6 +33,7 @@ bool CRv7zEctractCallback::GetStream(const ExtractItem& item) {
                          : slash == std::wstring::npos ||
                                CreateFolderPath(m_targetFolder + item.path.substr(0, slash));
   if (!made) {
+    m_targetError = GetLastError();
     PrintErrorLine("ERROR: Can not create output directory: ", m_diskPath);
     return false;
   }
@@ -45,6 +46,7 @@ bool CRv7zEctractCallback::GetStream(const ExtractItem& item) {
     BOOL removed = (existing & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(m_diskPath.c_str())
                                                          : DeleteFileW(m_diskPath.c_str());
     if (!removed) {
+      m_targetError = GetLastError();
       PrintErrorLine("ERROR: Can not delete output file ", m_diskPath);
       return false;
     }
@@ -52,6 +54,7 @@ bool CRv7zEctractCallback::GetStream(const ExtractItem& item) {
   m_outFile = CreateFileW(m_diskPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
   if (m_outFile == INVALID_HANDLE_VALUE) {
+    m_targetError = GetLastError();
     PrintErrorLine("can not open output file ", m_diskPath);
     return false;
   }
@@ -62,15 +65,24 @@ bool CRv7zEctractCallback::GetStream(const ExtractItem& item) {
 void CRv7zEctractCallback::PrepareOperation() { PrintItemLine("Extracting  ", m_item.path); }
 
 bool CRv7zEctractCallback::Write(const void* data, size_t size) {
-  return m_outFile != INVALID_HANDLE_VALUE && m_writer.Write(data, size);
+  if (m_outFile == INVALID_HANDLE_VALUE) return false;
+  if (m_writer.Write(data, size)) return true;
+  m_targetError = m_writer.Error();
+  return false;
 }
 
 bool CRv7zEctractCallback::SetOperationResult(ItemResult result) {
   bool ok = result == ItemResult::kOK;
   if (m_outFile != INVALID_HANDLE_VALUE) {
-    if (!m_writer.Finish()) ok = false;
+    if (!m_writer.Finish()) {
+      if (DWORD error = m_writer.Error()) m_targetError = error;
+      ok = false;
+    }
     if (ok && m_item.mtimeDefined) SetFileTime(m_outFile, nullptr, nullptr, &m_item.mtime);
-    if (!CloseHandle(m_outFile)) ok = false;
+    if (!CloseHandle(m_outFile)) {
+      m_targetError = GetLastError();
+      ok = false;
+    }
     m_outFile = INVALID_HANDLE_VALUE;
   }
   // A failed item is not installed: its file goes, and nobody is told it is done.

@@ -52,6 +52,9 @@ class CRv7zEctractCallback {
   bool SetOperationResult(ItemResult result);
   // Reports a finished item to the caller; 1 when there is no caller or no path, else 0.
   int FileDone(const wchar_t* path);
+  // The system's error of the last target operation that failed (making a folder or a file,
+  // writing, closing); 0 when none did.
+  DWORD TargetError() const { return m_targetError; }
 
  private:
   void CloseOutput();
@@ -62,4 +65,5 @@ class CRv7zEctractCallback {
   std::wstring m_diskPath;
   HANDLE m_outFile;
   COutputWriter m_writer;
+  DWORD m_targetError = 0;
 };

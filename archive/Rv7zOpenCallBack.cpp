@@ -36,8 +36,10 @@ DWORD CRv7zOpenCallBack::ReadAt(la_int64_t offset, void* buffer, DWORD size) {
   LARGE_INTEGER at = {};
   at.QuadPart = offset;
   DWORD got = 0;
-  if (!SetFilePointerEx(m_file, at, nullptr, FILE_BEGIN) || !ReadFile(m_file, buffer, size, &got, nullptr))
+  if (!SetFilePointerEx(m_file, at, nullptr, FILE_BEGIN) || !ReadFile(m_file, buffer, size, &got, nullptr)) {
+    m_readFailed = true;
     return 0;
+  }
   return got;
 }
 
@@ -46,6 +48,7 @@ la_ssize_t CRv7zOpenCallBack::Read(struct archive* a, void* self, const void** b
   DWORD got = 0;
   if (!ReadFile(me->m_file, me->m_buffer.data(), static_cast<DWORD>(me->m_buffer.size()), &got,
                 nullptr)) {
+    me->m_readFailed = true;
     archive_set_error(a, EIO, "Read error on the archive (%lu)", GetLastError());
     return -1;
   }
@@ -71,6 +74,7 @@ la_int64_t CRv7zOpenCallBack::Seek(struct archive* a, void* self, la_int64_t off
   LARGE_INTEGER move = {}, pos = {};
   move.QuadPart = offset;
   if (!SetFilePointerEx(me->m_file, move, &pos, method)) {
+    me->m_readFailed = true;
     archive_set_error(a, EIO, "Seek error on the archive (%lu)", GetLastError());
     return ARCHIVE_FATAL;
   }

@@ -24,6 +24,8 @@ class CRv7zOpenCallBack {
   bool Attach(struct archive* reader);
   // Reads up to size bytes at offset once no reader uses the file; the bytes read.
   DWORD ReadAt(la_int64_t offset, void* buffer, DWORD size);
+  // Whether a read or seek of the file itself failed (not its content): the archive may be fine.
+  bool ReadFailed() const { return m_readFailed; }
 
  private:
   static la_ssize_t Read(struct archive* a, void* self, const void** buffer);
@@ -32,4 +34,5 @@ class CRv7zOpenCallBack {
 
   HANDLE m_file;
   std::vector<char> m_buffer;
+  bool m_readFailed = false;
 };

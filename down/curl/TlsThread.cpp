@@ -18,11 +18,15 @@ unsigned __stdcall Run(void* param) {
   Start start = *static_cast<Start*>(param);
   delete static_cast<Start*>(param);
   unsigned code = start.body(start.argument);
-  OPENSSL_thread_stop();  // OpenSSL would make it anew if this thread used TLS again
+  ReleaseThreadTlsState();
   return code;
 }
 
 }  // namespace
+
+void ReleaseThreadTlsState() {
+  OPENSSL_thread_stop();  // OpenSSL would make it anew if this thread used TLS again
+}
 
 HANDLE StartTlsThread(unsigned(__stdcall* body)(void*), void* argument) {
   Start* start = new (std::nothrow) Start{body, argument};

@@ -14,3 +14,7 @@ const unsigned kTlsThreadStackBytes = 256 * 1024;
 // generators): the static OpenSSL frees it only when asked, so every thread that made a TLS
 // request would otherwise leave it behind.
 HANDLE StartTlsThread(unsigned(__stdcall* body)(void*), void* argument);
+
+// Frees the state OpenSSL keeps for the calling thread. A thread of the caller's that called the
+// engine (which runs one transfer on the calling thread) calls it before it ends.
+void ReleaseThreadTlsState();

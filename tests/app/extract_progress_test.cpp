@@ -13,6 +13,7 @@
 
 #include "app/DeCompressProgress.h"
 #include "app/ExtractDisplay.h"
+#include "app/ExtractionOutcome.h"
 #include "archive/Rv7z.h"
 #include "helpers/FileHelpers.h"
 #include "helpers/StringConv.h"
@@ -71,6 +72,35 @@ TEST(DecompressProgress, MessagesReadTheLatestValuesAfterTheCallbackIsGone) {
   }
   EXPECT_EQ(3, foreign);
   DestroyWindow(window);
+}
+
+// A failed extraction is judged by its cause alone: only the archive's own bytes cost the checked
+// archive; a full drive asks for room (not the free space measured afterwards, which a held file
+// or a broken archive on a nearly full drive would also show).
+TEST(ExtractionOutcome, ByCause) {
+  const struct {
+    Rv7zFailure cause;
+    ExtractionOutcome outcome;
+  } cases[] = {
+      {Rv7zFailure::kArchive, ExtractionOutcome::kFetchAgain},
+      {Rv7zFailure::kReading, ExtractionOutcome::kKeepAndPause},
+      {Rv7zFailure::kTarget, ExtractionOutcome::kKeepAndPause},
+      {Rv7zFailure::kDriveFull, ExtractionOutcome::kDriveFull},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.outcome, OutcomeOfFailedExtraction(c.cause)) << "cause " << static_cast<int>(c.cause);
+}
+
+// Each extraction starts from no figures: one that fails before its first report shows none of
+// the one before.
+TEST(DecompressProgress, InitClearsTheRecord) {
+  ExtractProgress record;
+  record.total = 100 * kMiB;
+  record.completed = 60 * kMiB;
+  CDeCompressProgress progress;
+  progress.Init(nullptr, &record, nullptr, nullptr);
+  EXPECT_EQ(0u, record.total.load());
+  EXPECT_EQ(0u, record.completed.load());
 }
 
 TEST(DecompressProgress, BarPosition) {

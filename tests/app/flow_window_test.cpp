@@ -68,6 +68,44 @@ void SendSample(HWND hwnd, int type, long long bytes, double speed, const char* 
   SendMessageW(hwnd, WM_DOWN_PROGRESS, reinterpret_cast<WPARAM>(&task), 999);
 }
 
+// A server on 127.0.0.1 that takes connections and never answers (a CDN answering late): a
+// transfer to it stays in the engine until it is stopped.
+class SilentServer {
+public:
+  SilentServer() {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in at = {};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int size = sizeof at;
+    if (bind(m_listener, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 && listen(m_listener, 8) == 0 &&
+        getsockname(m_listener, reinterpret_cast<sockaddr*>(&at), &size) == 0)
+      m_port = ntohs(at.sin_port);
+    m_thread = std::thread([this] {
+      for (SOCKET c; (c = accept(m_listener, nullptr, nullptr)) != INVALID_SOCKET;) {
+        m_held.push_back(c);
+        ++m_accepted;
+      }
+    });
+  }
+  ~SilentServer() {
+    closesocket(m_listener);  // ends the accept loop
+    m_thread.join();
+    for (SOCKET c : m_held) closesocket(c);
+  }
+  int Port() const { return m_port; }
+  int Accepted() const { return m_accepted; }
+
+private:
+  SOCKET m_listener = INVALID_SOCKET;
+  int m_port = 0;
+  std::atomic<int> m_accepted{0};
+  std::vector<SOCKET> m_held;
+  std::thread m_thread;
+};
+
 // Work on another thread while this (the UI) thread goes on handling messages.
 class Background {
 public:
@@ -499,6 +537,74 @@ TEST_F(FlowTest, TwoWorkersFinishingTogetherEnterTheLastPhaseOnce) {
       if (BodyOf(e)["EventID"].asString() == "DL_Ready2Play") {
         EXPECT_EQ("100%", BodyOf(e)["EventValue"]["downloaded"].asString());
       }
+  });
+}
+
+// A worker of an earlier start still in the engine when the finish comes (its size probe not yet
+// answered): the finish stops it before the temporary folder goes, or the engine would make the
+// folder again and fetch the archive behind the ready window.
+TEST_F(FlowTest, TheFinishStopsATransferStillRunningBeforeTheTemporaryFolderGoes) {
+  SilentServer server;
+  ASSERT_NE(0, server.Port());
+  Run([&](RavelinDownloaderDlg& dlg) {
+    PrepareFinish(dlg, "late_transfer");
+    DownloadThreadParam p;
+    p.szTmpDir = dir + L"\\tmp_download";
+    p.pDlg = &dlg;
+    p.nStopsAtStart = dlg.m_nStopsMade;
+    std::wstring list = L"https://127.0.0.1:" + std::to_wstring(server.Port()) + L"/2301/lumora.7z\r\n";
+    std::atomic<int> result{1};
+    Background call([&] { result = dlg.CallEngine(p, list, p.szTmpDir, nullptr, 1); });
+    ASSERT_TRUE(uitest::PumpUntil([&] { return server.Accepted() >= 1; }, 10000)) << "the transfer never connected";
+    dlg.m_bDownloaded = dlg.m_bExtracted = dlg.m_bChecked = true;
+    Background([&] { dlg.FinishInstall(); }).Finish();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return dlg.m_nPhase == RavelinDownloaderDlg::kPhaseReady; }, 20000));
+    EXPECT_TRUE(call.Done()) << "the transfer still runs after the finish removed its folder";
+    call.Finish();
+    EXPECT_EQ(RavelinDownloaderDlg::kEngineStopped, result.load());
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(p.szTmpDir.c_str()));
+    EXPECT_EQ(0, dlg.m_nEngineCalls.load());
+  });
+}
+
+// A pause holds for the start it overtook: a transfer of that start that is in the engine is
+// stopped, and one that would begin after the pause (its worker was hashing) is not made. A start
+// made after the pause (Continue, a restart) transfers as usual.
+TEST_F(FlowTest, AStartOvertakenByAPauseMakesNoFurtherTransfer) {
+  SilentServer server;
+  ASSERT_NE(0, server.Port());
+  Run([&](RavelinDownloaderDlg& dlg) {
+    Prepare(dlg, "overtaken");
+    auto recordNow = [&] {
+      DownloadThreadParam p;
+      p.szTmpDir = dir + L"\\tmp_download";
+      p.pDlg = &dlg;
+      p.nStopsAtStart = dlg.m_nStopsMade;
+      return p;
+    };
+    std::wstring list = L"https://127.0.0.1:" + std::to_wstring(server.Port()) + L"/2301/lumora.7z\r\n";
+    DownloadThreadParam before = recordNow();
+    std::atomic<int> first{1};
+    Background running([&] { first = dlg.CallEngine(before, list, before.szTmpDir, nullptr, 1); });
+    ASSERT_TRUE(uitest::PumpUntil([&] { return server.Accepted() == 1; }, 10000));
+    dlg.OnPause();
+    EXPECT_TRUE(uitest::PumpUntil([&] { return running.Done(); }, 10000)) << "the running transfer was not stopped";
+    running.Finish();
+    EXPECT_EQ(RavelinDownloaderDlg::kEngineStopped, first.load());
+
+    EXPECT_TRUE(dlg.Overtaken(before));
+    int late = 1;
+    Background([&] { late = dlg.CallEngine(before, list, before.szTmpDir, nullptr, 1); }).Finish();
+    EXPECT_EQ(RavelinDownloaderDlg::kEngineStopped, late);
+    uitest::PumpFor(500);
+    EXPECT_EQ(1, server.Accepted()) << "a transfer of the overtaken start reached the server";
+
+    DownloadThreadParam after = recordNow();
+    EXPECT_FALSE(dlg.Overtaken(after));
+    Background resumed([&] { dlg.CallEngine(after, list, after.szTmpDir, nullptr, 1); });
+    EXPECT_TRUE(uitest::PumpUntil([&] { return server.Accepted() == 2; }, 10000)) << "a later start made no transfer";
+    dlg.StopTransfers();
+    EXPECT_TRUE(uitest::PumpUntil([&] { return resumed.Done(); }, 10000));
   });
 }
 

@@ -338,23 +338,6 @@ TEST(FreeSpace, WarnsOncePerAttempt) {
   EXPECT_TRUE(guard.ShouldWarn(20480, 5000, 1));
 }
 
-TEST(FreeSpace, AFailedExtractionRanOutOfSpaceOnlyWhenTheRestNoLongerFits) {
-  const struct {
-    const char* what;
-    uint64_t total, completed, freeBytes;
-    bool outOfSpace;
-  } cases[] = {
-      {"the drive filled", 100 << 20, 40 << 20, 4096, true},
-      {"one byte short", 100, 40, 59, true},
-      {"room for the rest: the archive failed", 100, 40, 60, false},
-      {"plenty of room", 100 << 20, 40 << 20, 1ull << 34, false},
-      {"failed at its very end", 100, 100, 0, false},
-      {"nothing to extract", 0, 0, 0, false},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(c.outOfSpace, ExtractionRanOutOfSpace(c.total, c.completed, c.freeBytes)) << c.what;
-}
-
 TEST(Spinner, FiveCases) {
   struct {
     const char* what;

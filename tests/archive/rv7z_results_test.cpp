@@ -160,6 +160,27 @@ TEST(Rv7zResults, FileHeldOpenInTheWayGivesFourAndStaysAsItWas) {
   EXPECT_EQ("", CompareTrees(Fixture("src/tree"), out, false));
 }
 
+// The archive held open by another program without read sharing (a scanner, a copy): the
+// extraction cannot read it, which says nothing of its bytes. Nothing is written; released, it
+// extracts.
+TEST(Rv7zResults, ArchiveHeldWithoutReadSharingIsAReadingFailure) {
+  std::wstring dir = rvtest::FreshDir("archive_held");
+  std::wstring archive = dir + L"\\lumora.7z";
+  ASSERT_TRUE(CopyFileW(Fixture("arc/lzma_solid.7z").c_str(), archive.c_str(), FALSE));
+  std::wstring out = dir + L"\\out";
+  HANDLE h = CreateFileW(archive.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  Rv7zFailure cause = Rv7zFailure::kNone;
+  int r = rv7zWithCause(Ansi(out).c_str(), Ansi(archive).c_str(), nullptr, &cause);
+  CloseHandle(h);
+  EXPECT_EQ(4, r);
+  EXPECT_EQ(Rv7zFailure::kReading, cause);
+  EXPECT_TRUE(ReadTree(out).empty());
+  EXPECT_EQ(rvtest::ReadFileBytes(Fixture("arc/lzma_solid.7z")), rvtest::ReadFileBytes(archive));
+  EXPECT_EQ(0, rv7zWithCause(Ansi(out).c_str(), Ansi(archive).c_str(), nullptr, &cause)) << "released, it extracts";
+  EXPECT_EQ("", CompareTrees(Fixture("src/tree"), out, false));
+}
+
 TEST(Rv7zResults, FolderWithContentInTheWayOfAFileGivesFour) {
   std::wstring out = rvtest::FreshDir("folder_in_way");
   ASSERT_TRUE(CreateDirectoryW((out + L"\\readme.txt").c_str(), nullptr));

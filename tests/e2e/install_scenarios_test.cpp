@@ -208,6 +208,92 @@ TEST_F(Install, PauseAndContinueDuringTheExtractionLeaveTheFinishAlone) {
   EXPECT_EQ(1, Count(ids, "DL_Continue"));
 }
 
+// 2c: Pause while a worker hashes files that were there before its transfer: the stop finds no
+// transfer to stop, and the worker, once its hash is done, must make none either. The worker is
+// held at the end of its hash (RV_WORKFLOW_HOLD) until the window is paused.
+struct PauseDuringAHashCase {
+  const char* name;
+  const char* moment;     // where the worker is held
+  bool archivePresent;    // the archive lies in tmp_download before Install (else all parts but one do)
+  size_t archiveFetches;  // in the whole install
+};
+
+void PrintTo(const PauseDuringAHashCase& c, std::ostream* os) { *os << c.name; }
+
+class PauseDuringAHash : public Install, public ::testing::WithParamInterface<PauseDuringAHashCase> {};
+
+TEST_P(PauseDuringAHash, MakesNoTransferAfterItAndContinueCompletes) {
+  const PauseDuringAHashCase& c = GetParam();
+  CopyFromPackage(folder, c.archivePresent);
+  if (!c.archivePresent) {
+    std::string name = Package().parts.front()["name"].asString();
+    ASSERT_TRUE(DeleteFileW((folder + L"\\" + std::wstring(name.begin(), name.end())).c_str()));
+  }
+  Installer in;
+  in.Hold(c.moment);
+  START_INSTALL(in);
+  ASSERT_TRUE(WaitFor([&] { return in.Reached(c.moment) == 1; }, 120000)) << "the worker never reached " << c.moment;
+  ASSERT_TRUE(in.Click(IDC_PAUSE));
+  ASSERT_TRUE(in.WaitPaused(20000));
+  Sleep(500);  // the pause's stop is raised: it found nothing to stop
+  size_t paused = LogMark();
+  in.Release(c.moment);
+  Sleep(4000);  // the worker goes on from its hash
+  std::vector<Fetch> after = Fetches(paused);
+  EXPECT_TRUE(after.empty()) << after.size() << " request(s) after the pause, the first for " << after[0].path;
+  EXPECT_TRUE(in.Visible(IDC_CONTINUE) && in.Enabled(IDC_CONTINUE)) << "the window is no longer paused";
+  EXPECT_FALSE(in.Visible(IDC_PLAY) || in.Visible(IDC_PAUSE));
+  EXPECT_EQ(0, Count(EventIds(), "DL_Ready2Play"));
+
+  ASSERT_TRUE(in.Click(IDC_CONTINUE));
+  ExpectInstalled(in);
+  EXPECT_EQ(c.archiveFetches, FetchesOf(mark, "/" + Package().archiveUrl).size());
+  EXPECT_EQ(0u, ErrorTypes().size()) << testing::PrintToString(ErrorTypes());
+  std::vector<std::string> ids = EventIds();
+  EXPECT_EQ(1, Count(ids, "DL_Pause"));
+  EXPECT_EQ(1, Count(ids, "DL_Continue"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holds, PauseDuringAHash,
+    ::testing::Values(PauseDuringAHashCase{"ArchiveLeftByAnEarlierRun", "archive-hashed", true, 0},
+                      PauseDuringAHashCase{"PartsPresentButOne", "parts-hashed", false, 1}),
+    [](const ::testing::TestParamInfo<PauseDuringAHashCase>& info) { return std::string(info.param.name); });
+
+// 2d: a download worker started by Continue before the finish, still at its archive step when
+// the part-list worker completes the installation: it must neither fetch the archive again nor
+// remake the temporary folder, and nothing is reported after ready to play. The part-list worker
+// is held with its parts verified, the Continue's worker before its archive step; they go on in
+// that order.
+TEST_F(Install, AWorkerStartedBeforeTheFinishDoesNothingAfterIt) {
+  Installer in;
+  in.Hold("parts-checked");
+  START_INSTALL(in);
+  auto traced = [&](const char* line) { return rvtest::ReadFileBytes(in.trace).find(line) != std::string::npos; };
+  ASSERT_TRUE(WaitFor([&] { return in.Reached("parts-checked") == 1 && traced("download worker: ends"); }, 120000));
+  ASSERT_EQ(1, in.Reached("archive-step"));
+  in.Hold("archive-step");
+  ASSERT_TRUE(in.Click(IDC_PAUSE));
+  ASSERT_TRUE(in.WaitPaused(20000));
+  ASSERT_TRUE(in.Click(IDC_CONTINUE));
+  ASSERT_TRUE(WaitFor([&] { return in.Reached("archive-step") == 2; }, 30000)) << "the Continue's worker";
+  in.Release("parts-checked");
+  ASSERT_TRUE(in.WaitReady(60000));
+  in.Release("archive-step");
+  ExpectInstalled(in);
+  // The late worker has had its time: it would be fetching the archive into a new tmp_download.
+  bool remade = WaitFor([&] { return Exists(folder + L"\\tmp_download"); }, 15000);
+  EXPECT_FALSE(remade) << "tmp_download made again after the finish";
+  EXPECT_TRUE(in.Visible(IDC_PLAY) && in.Enabled(IDC_PLAY));
+  std::vector<Fetch> archive = FetchesOf(mark, "/" + Package().archiveUrl);
+  EXPECT_EQ(1u, archive.size());
+  EXPECT_EQ(Package().archiveSize, BodyBytes(archive));
+  std::vector<std::string> ids = EventIds();
+  int ready = IndexOf(ids, "DL_Ready2Play");
+  ASSERT_GE(ready, 0);
+  EXPECT_LT(IndexOf(ids, "DL_Error", ready), 0) << testing::PrintToString(ErrorTypes());
+}
+
 // 3
 TEST_F(Install, AfterAKillDuringTheArchiveOnlyTheMissingBytesAreFetched) {
   {

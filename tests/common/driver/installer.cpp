@@ -1,6 +1,7 @@
 // The test product driven through a whole installation (see installer.h).
 #include "installer.h"
 
+#include <cstring>
 #include <iostream>
 
 #include <gtest/gtest.h>
@@ -14,20 +15,52 @@
 
 namespace rvdrive {
 
-Installer::Installer(const std::string& ini) : product(ini), trace(product.m_dir + L"\\workflow.log") {}
+Installer::Installer(const std::string& ini)
+    : product(ini), trace(product.m_dir + L"\\workflow.log"), hold(product.m_dir + L"\\hold") {}
 
 Installer::~Installer() {
   if (::testing::Test::HasFailure()) std::cout << Diagnosis() << std::flush;
 }
 
 bool Installer::Start() {
-  // The product's own environment turns its trace on; nothing else started here inherits it.
+  // The product's own environment turns its trace and its holds on; nothing else started here
+  // inherits them.
+  CreateDirectoryW(hold.c_str(), nullptr);
   SetEnvironmentVariableW(L"RV_WORKFLOW_TRACE", trace.c_str());
+  SetEnvironmentVariableW(L"RV_WORKFLOW_HOLD", hold.c_str());
   bool started = product.Start();
   SetEnvironmentVariableW(L"RV_WORKFLOW_TRACE", nullptr);
+  SetEnvironmentVariableW(L"RV_WORKFLOW_HOLD", nullptr);
   if (!started) return false;
   main = product.WaitMainWindow(60000);
   return main != nullptr;
+}
+
+namespace {
+std::wstring HoldFile(const std::wstring& folder, const char* moment) {
+  return folder + L"\\" + std::wstring(moment, moment + strlen(moment));
+}
+}  // namespace
+
+void Installer::Hold(const char* moment) const {
+  CreateDirectoryW(hold.c_str(), nullptr);
+  HANDLE file = CreateFileW(HoldFile(hold, moment).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(INVALID_HANDLE_VALUE, file) << "no hold file for " << moment;
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+}
+
+void Installer::Release(const char* moment) const {
+  EXPECT_TRUE(DeleteFileW(HoldFile(hold, moment).c_str())) << "no hold to release at " << moment;
+}
+
+int Installer::Reached(const char* moment) const {
+  std::string lines = rvtest::ReadFileBytes(hold + L"\\reached.txt");
+  std::string line = std::string(moment) + "\r\n";
+  int n = 0;
+  for (size_t at = lines.find(line); at != std::string::npos; at = lines.find(line, at + 1))
+    n += at == 0 || lines[at - 1] == '\n';
+  return n;
 }
 
 std::string Installer::Diagnosis() const {

@@ -42,12 +42,19 @@ public:
   // The whole screen saved as build/<name>.png, after settleMs for the frame's next render.
   void Screenshot(const std::string& name, DWORD settleMs = 300) const;
 
+  // The product's workers held at a moment of the workflow (app/WorkflowMoments.h) from now on,
+  // until it is released; how often a worker has reached it so far (held or not).
+  void Hold(const char* moment) const;
+  void Release(const char* moment) const;
+  int Reached(const char* moment) const;
+
   // What the product was doing: the trace's last lines and, while it runs, its threads' stacks.
   std::string Diagnosis() const;
 
   Product product;
   HWND main = nullptr;
   std::wstring trace;  // the product's workflow trace
+  std::wstring hold;   // the folder of the holds (RV_WORKFLOW_HOLD)
 };
 
 // A new folder to install into for this test, emptied (its name holds a blank and Chinese);
