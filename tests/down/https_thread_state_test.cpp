@@ -4,6 +4,8 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <process.h>
+
 #include <cstdio>
 #include <string>
 
@@ -13,6 +15,7 @@
 #include "DownTestSupport.h"
 #include "HttpsTestSupport.h"
 #include "down/DownApi.h"
+#include "down/curl/TlsThread.h"
 
 using namespace downtest;
 
@@ -22,7 +25,7 @@ AllocCount g_openssl;
 bool g_counting = false;  // false when OpenSSL allocated before main installed the counters
 
 class HttpsThreadState : public HttpsTest {
- protected:
+ public:
   // One NN_Down_nn of the list into a folder of its own, so that every call transfers again.
   int DownInto(const std::string& list, int call) {
     std::string folder = Folder() + "\\call" + std::to_string(call);
@@ -51,6 +54,52 @@ TEST_F(HttpsThreadState, RepeatedCallsLeaveNoOpenSslStateOfTheirThreads) {
          blocks);
   // A thread that keeps its state leaves its error queue and its random generators behind:
   // about 4.5 KB in 25 blocks, half a megabyte over these calls' 117 threads.
+  EXPECT_LT(grown, 4096);
+  EXPECT_LT(blocks, 24);
+}
+
+// One engine call on a thread of its own, which ends after it as the installer's workers do.
+struct CallerThread {
+  HttpsThreadState* test;
+  const std::string* list;
+  int number;
+  int result;
+  static unsigned __stdcall Run(void* arg) {
+    auto* call = static_cast<CallerThread*>(arg);
+    call->result = call->test->DownInto(*call->list, call->number);
+    ReleaseThreadTlsState();
+    return 0;
+  }
+};
+
+// The installer calls the engine from worker threads that end after their call, and the engine
+// runs one transfer on the calling thread: each such thread frees its OpenSSL state as it ends.
+TEST_F(HttpsThreadState, CallersThatEndLeaveNoOpenSslStateOfTheirThreads) {
+  ASSERT_TRUE(g_counting) << "OpenSSL allocated before its allocations could be counted";
+  const int kFiles = 4;
+  std::string list;
+  for (int i = 0; i < kFiles; ++i) {
+    std::string name = "caller" + std::to_string(i) + ".bin";
+    Serve(name, 20000);
+    list += HttpsUrl(MirrorPort(), name) + "\r\n";
+  }
+  auto runCall = [&](int number) {
+    CallerThread call{this, &list, number, 0};
+    HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &CallerThread::Run, &call, 0, nullptr));
+    EXPECT_TRUE(thread);
+    if (!thread) return 0;
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    return call.result;
+  };
+  ASSERT_EQ(1, runCall(100));  // what the process keeps, made by the first call
+  long long bytesBefore = g_openssl.bytes, blocksBefore = g_openssl.blocks;
+  const int kCalls = 6;
+  for (int call = 1; call <= kCalls; ++call) ASSERT_EQ(1, runCall(100 + call));
+  long long grown = g_openssl.bytes - bytesBefore, blocks = g_openssl.blocks - blocksBefore;
+  printf("OpenSSL memory held after %d more calls from threads of their own: %+lld bytes in %+lld blocks\n", kCalls,
+         grown, blocks);
+  // A calling thread that keeps its state leaves about 4.5 KB in 25 blocks.
   EXPECT_LT(grown, 4096);
   EXPECT_LT(blocks, 24);
 }
