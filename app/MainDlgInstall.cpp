@@ -24,10 +24,10 @@ const wchar_t kVerifyingText[] = L"校验文件中...";
 // Makes the install folder's "tmp_download" with every missing level above it, the install folder
 // among them, and gives its path: on a fresh machine not even the maker's folder exists, and the
 // status file must be writable from the first click on. Failures are ignored (the engine tries
-// again at its first transfer).
+// again at its first transfer). Made from the wide text, the folder the status file is written to.
 std::wstring MakeTmpDownloadDir(const std::wstring& installDir) {
   std::wstring tmp = TmpDownloadDir(installDir);
-  CreateDirectoryPath(WStringToString(tmp));
+  CreateDirectoryPath(tmp);
   return tmp;
 }
 
