@@ -54,7 +54,8 @@ void RavelinDownloaderDlg::OnInstall() {
     OnBrowse2();
     return;
   }
-  if (!InstallFolderFits(m_strInstallDir.str(), m_vecParts)) return OnBrowse2();  // too long for the engine
+  // A folder the engine cannot name (too long, or changed by its code page): choose another.
+  if (!InstallFolderFits(m_strInstallDir.str(), m_vecParts)) return OnBrowse2();
   WriteRegInstallPath(dir.c_str());
   MakeTmpDownloadDir(m_strInstallDir.str());
   wcscpy(g_szStatusFile, status.c_str());
