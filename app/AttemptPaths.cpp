@@ -1,12 +1,28 @@
-// The download engine's path limit applied to an install folder and the files listed for it.
+// The download engine's code page and path limit applied to an install folder and the files
+// listed for it.
 // Any thread (Install on the UI thread, the part list's check on the download worker).
 #include "app/AttemptPaths.h"
+
+#include <winsock2.h>
+#include <windows.h>
 
 #include "app/PartList.h"
 #include "app/PartNames.h"
 #include "app/PathText.h"
 #include "down/DownApi.h"
 #include "helpers/StringConv.h"
+
+namespace {
+
+// Backslashes and slashes of a narrow or a wide text.
+template <typename Text>
+size_t CountSeparators(const Text& text) {
+  size_t n = 0;
+  for (auto c : text) n += c == '\\' || c == '/';
+  return n;
+}
+
+}  // namespace
 
 bool EnginePathFits(const std::wstring& folder, const std::wstring& name) {
   std::wstring path = folder;
@@ -23,7 +39,15 @@ bool PartFilesFit(const PartRecords& listed, const std::wstring& installDir) {
   return true;
 }
 
+bool InstallFolderNameable(const std::wstring& installDir) {
+  if (!SurvivesCodePage(installDir, CP_ACP)) return false;
+  // The engine finds the folder's levels byte by byte: a character whose second byte is 0x5C
+  // (U+4E57 is 81 5C in code page 936) would be cut there as if it held a backslash.
+  return CountSeparators(WStringToString(installDir)) == CountSeparators(installDir);
+}
+
 bool InstallFolderFits(const std::wstring& installDir, const PartRecords& listed) {
+  if (!InstallFolderNameable(installDir)) return false;
   std::wstring tmp = TmpDownloadDir(installDir);
   return EnginePathFits(tmp, kPartListName) && EnginePathFits(tmp, StringToWString(kArchiveName)) &&
          PartFilesFit(listed, CollapseBackslashes(installDir + L"\\"));

@@ -24,10 +24,10 @@ const wchar_t kVerifyingText[] = L"校验文件中...";
 // Makes the install folder's "tmp_download" with every missing level above it, the install folder
 // among them, and gives its path: on a fresh machine not even the maker's folder exists, and the
 // status file must be writable from the first click on. Failures are ignored (the engine tries
-// again at its first transfer).
+// again at its first transfer). Made from the wide text, the folder the status file is written to.
 std::wstring MakeTmpDownloadDir(const std::wstring& installDir) {
   std::wstring tmp = TmpDownloadDir(installDir);
-  CreateDirectoryPath(WStringToString(tmp));
+  CreateDirectoryPath(tmp);
   return tmp;
 }
 
@@ -54,7 +54,8 @@ void RavelinDownloaderDlg::OnInstall() {
     OnBrowse2();
     return;
   }
-  if (!InstallFolderFits(m_strInstallDir.str(), m_vecParts)) return OnBrowse2();  // too long for the engine
+  // A folder the engine cannot name (too long, or changed by its code page): choose another.
+  if (!InstallFolderFits(m_strInstallDir.str(), m_vecParts)) return OnBrowse2();
   WriteRegInstallPath(dir.c_str());
   MakeTmpDownloadDir(m_strInstallDir.str());
   wcscpy(g_szStatusFile, status.c_str());

@@ -37,6 +37,8 @@ bool DeleteDirectoryTree(std::string folder) {
 
   std::string dir = folder;
   if (dir.back() != '\\' && dir.back() != '/') dir += '\\';
+  // One entry that cannot go (a file another program holds open) must not keep the others,
+  // the large archive among them: every entry is tried, and any failure is reported at the end.
   bool ok = true;
   WIN32_FIND_DATAA entry;
   HANDLE search = FindFirstFileA((dir + "*.*").c_str(), &entry);
@@ -45,15 +47,17 @@ bool DeleteDirectoryTree(std::string folder) {
       std::string name = entry.cFileName;
       if (name == "." || name == "..") continue;
       std::string full = dir + name;
+      bool deleted;
       if (IsLink(entry.dwFileAttributes)) {
-        if (ok) ok = RemoveLinkItself(full);
+        deleted = RemoveLinkItself(full);
       } else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        if (ok) ok = DeleteDirectoryTree(full);
+        deleted = DeleteDirectoryTree(full);
       } else {
         // Read-only files are deletable once their attributes are cleared.
         SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (ok) ok = DeleteFileA(full.c_str()) != 0;
+        deleted = DeleteFileA(full.c_str()) != 0;
       }
+      ok = ok && deleted;
     } while (FindNextFileA(search, &entry));
     FindClose(search);
   }

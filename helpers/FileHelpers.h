@@ -11,8 +11,11 @@ uint64_t GetFileSizeByPath(const wchar_t* path);
 bool DirectoryExists(std::string path);
 // Creates every missing level of a folder path (ANSI code page); true when all of them exist.
 bool CreateDirectoryPath(std::string path);
+// The same for a wide path, which may hold characters the ANSI code page has not.
+bool CreateDirectoryPath(std::wstring path);
 // Deletes a folder and everything below it; a junction or symbolic link inside is removed
-// itself, never followed. True when everything was deleted; the first failure stops the deletion.
+// itself, never followed. An entry that cannot be deleted is left with its parent folders and
+// every other entry still goes. True when everything was deleted.
 bool DeleteDirectoryTree(std::string folder);
 // The text before the last backslash (or, without any backslash, the last slash); "" without both.
 std::string GetParentDirectory(std::string path);

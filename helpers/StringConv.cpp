@@ -1,4 +1,4 @@
-// Narrow/wide conversions through the Windows code-page functions.
+// Narrow/wide conversions through the Windows code-page functions, and the round trip test.
 #include "helpers/StringConv.h"
 
 #include <winsock2.h>
@@ -43,4 +43,20 @@ std::string WStringToString(std::wstring text) {
 
 std::string WStringToUtf8(std::wstring text) {
   return ToNarrow(CP_UTF8, text.c_str(), -1);
+}
+
+bool SurvivesCodePage(const std::wstring& text, unsigned codePage) {
+  if (text.empty()) return true;
+  int count = CountOf(text.size());
+  // UTF-8 (also as the ANSI code page) takes neither flag nor used-default report; it has no
+  // look-alikes, and the way back catches what it replaces.
+  bool utf8 = codePage == CP_UTF8 || (codePage == CP_ACP && GetACP() == CP_UTF8);
+  DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  BOOL usedDefault = FALSE;
+  BOOL* reportDefault = utf8 ? nullptr : &usedDefault;
+  int needed = WideCharToMultiByte(codePage, flags, text.data(), count, nullptr, 0, nullptr, reportDefault);
+  if (needed <= 0 || usedDefault) return false;
+  std::vector<char> narrow(static_cast<size_t>(needed));
+  WideCharToMultiByte(codePage, flags, text.data(), count, narrow.data(), needed, nullptr, nullptr);
+  return ToWide(codePage, narrow.data(), needed) == text;
 }

@@ -1,5 +1,6 @@
 // The paths an attempt needs against the download engine's limit: install folders by length,
-// part names by length, and folders whose characters take two bytes in the ANSI code page.
+// part names by length, folders whose characters take two bytes in the ANSI code page, and
+// folders whose text the ANSI code page cannot keep.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -68,6 +69,35 @@ TEST(AttemptPaths, CountsTheBytesTheEngineSees) {
   // 3 + 2 * 108 = 219 bytes: fits; 3 + 2 * 109 = 221 bytes: does not, though 112 characters would.
   EXPECT_TRUE(InstallFolderFits(L"C:\\" + std::wstring(108, L'\u6e38'), {}));
   EXPECT_FALSE(InstallFolderFits(L"C:\\" + std::wstring(109, L'\u6e38'), {}));
+}
+
+// The engine, the extraction and the deletion take the folder through the ANSI code page (936
+// here), the shortcuts, the uninstall entry and Play through its wide text: both must name the
+// same folder, else the attempt fails with "25" or the files land in another folder.
+TEST(AttemptPaths, InstallFolderMustKeepItsNameInTheCodePage) {
+  if (GetACP() != 936) GTEST_SKIP() << "the cases are those of the Chinese ANSI code page (936)";
+  const struct {
+    const char* name;
+    std::wstring folder;
+    bool nameable;
+  } cases[] = {
+      {"ascii", L"C:\\Games\\Lumora", true},
+      {"chinese", L"D:\\\u6E38\u620F\\\u5362\u83AB\u62C9\\", true},
+      // A GBK character of its own (A3 DC), not a look-alike of the backslash here.
+      {"fullwidth reverse solidus", L"C:\\Games\uFF3Cx", true},
+      {"korean", L"C:\\\uAC8C\uC784", false},
+      {"thai", L"C:\\Games\\\u0E01", false},
+      {"emoji", L"C:\\Games\\\U0001F3AE", false},
+      {"lone surrogate", L"C:\\Games\\\xD83Cx", false},
+      {"best-fit look-alike: superscript two becomes 2", L"C:\\Games\\Lumora\u00B2", false},
+      {"second byte 0x5C", L"C:\\Games\\\u4E57", false},
+      {"second byte 0x5C in a longer name", L"C:\\x\u5861y\\Lumora", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.nameable, InstallFolderNameable(c.folder));
+    EXPECT_EQ(c.nameable, InstallFolderFits(c.folder, {}));
+  }
 }
 
 }  // namespace

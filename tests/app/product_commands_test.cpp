@@ -234,13 +234,26 @@ TEST_F(ProductBrowse, CancelledKeepsTheFieldAndShowsItsDrivesFreeSpace) {
   EXPECT_EQ(L"P:\\Program Files\\x", TextOf(Item(IDC_INSTALL_PATH)));
 }
 
-// Install refuses a folder in which the engine could not name the files of the attempt: the
-// longest, "<folder>\tmp_download\checkdownloadlist.dat.kv!", fits 259 characters only up to a
-// folder of 220. The folder dialog opens instead of a start that would fail with no message.
-TEST_F(ProductBrowse, InstallOpensTheFolderDialogForAFolderTooLongForTheEngine) {
+// Install refuses a folder in which the engine could not name the files of the attempt, and opens
+// the folder dialog instead of a start that would fail with no message: a folder too long (the
+// longest path, "<folder>\\tmp_download\\checkdownloadlist.dat.kv!", fits 259 characters only up
+// to a folder of 220), or one whose text the ANSI code page (936 here) does not keep, which the
+// engine would take for another folder.
+TEST_F(ProductBrowse, InstallOpensTheFolderDialogForAFolderTheEngineCannotName) {
   if (GetDriveFreeGB(L"C:\\") < 15) GTEST_SKIP() << "C: has less than 15 GB free: Install would refuse it for that";
-  for (size_t length : {221u, 233u}) {
-    std::wstring folder = L"C:\\" + std::wstring(length - 3, L'L');
+  const struct {
+    const char* name;
+    std::wstring folder;
+  } cases[] = {
+      {"221 characters", L"C:\\" + std::wstring(218, L'L')},
+      {"233 characters", L"C:\\" + std::wstring(230, L'L')},
+      {"korean letters", L"C:\\\uAC8C\uC784"},
+      {"best-fit look-alike", L"C:\\Lumora\u00B2"},
+      {"second byte 0x5C", L"C:\\Lumora\u4E57"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring& folder = c.folder;
     // What a start would make, gone from an earlier run of the test.
     DeleteFileW((folder + L"\\tmp_download\\downinfo.ini").c_str());
     RemoveDirectoryW((folder + L"\\tmp_download").c_str());
@@ -248,9 +261,9 @@ TEST_F(ProductBrowse, InstallOpensTheFolderDialogForAFolderTooLongForTheEngine) 
     SendMessageW(Item(IDC_INSTALL_PATH), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
     ASSERT_TRUE(Click(main, IDC_INSTALL));
     HWND dlg = WaitPopup();
-    ASSERT_TRUE(dlg) << length << ": the folder dialog";
-    EXPECT_TRUE(IsWindowVisible(Item(IDC_INSTALL))) << length << ": no start";
-    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(folder.c_str())) << length << ": no folder made";
+    ASSERT_TRUE(dlg) << "the folder dialog";
+    EXPECT_TRUE(IsWindowVisible(Item(IDC_INSTALL))) << "no start";
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(folder.c_str())) << "no folder made";
     ASSERT_TRUE(Click(dlg, IDCANCEL));
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(dlg); }, 10000));
   }

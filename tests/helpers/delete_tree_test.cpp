@@ -1,4 +1,4 @@
-// Deleting folder trees: nested and read-only content, the first failure, and links inside.
+// Deleting folder trees: nested and read-only content, an entry that cannot go, and links inside.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -60,21 +60,61 @@ TEST(DeleteDirectoryTree, MissingOrEmptyPathFails) {
   EXPECT_FALSE(DeleteDirectoryTree(""));
 }
 
-TEST(DeleteDirectoryTree, FirstFailureStopsTheDeletion) {
-  std::wstring tree = rvtest::FreshDir("delete_stops");
-  for (const wchar_t* n : {L"f1", L"f2", L"f3", L"f4", L"f5", L"f6"})
-    ASSERT_TRUE(rvtest::WriteFileBytes(tree + L"\\" + n, "x"));
-  std::vector<std::wstring> order = ListNames(tree);
-  ASSERT_EQ(6u, order.size());
-  // Held open without delete sharing, the third file met cannot be deleted.
-  HANDLE held = CreateFileW((tree + L"\\" + order[2]).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                            nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(INVALID_HANDLE_VALUE, held);
-  EXPECT_FALSE(DeleteDirectoryTree(Narrow(tree)));
-  CloseHandle(held);
-  for (size_t i = 0; i < order.size(); ++i)
-    EXPECT_EQ(i >= 2, Exists(tree + L"\\" + order[i])) << Narrow(order[i]);
-  EXPECT_TRUE(Exists(tree));
+// One file held open without delete sharing (as a virus scanner holds the archive it reads)
+// cannot be deleted; wherever the search meets it, every other entry still goes, subfolders
+// included, and only it and the folders above it remain.
+TEST(DeleteDirectoryTree, AnEntryThatCannotGoKeepsOnlyItselfAndItsFolders) {
+  const std::vector<std::wstring> folders = {L"sub", L"sub\\deeper"};
+  const std::vector<std::wstring> files = {L"f1", L"f2", L"f3", L"f4", L"f5",
+                                           L"sub\\s1", L"sub\\s2", L"sub\\s3",
+                                           L"sub\\deeper\\d1", L"sub\\deeper\\d2"};
+  enum Pick { kFirst, kMiddle, kLast };
+  const struct {
+    const char* name;
+    std::wstring folder;  // where the held file lies, relative to the tree
+    Pick pick;            // which of that folder's files, in the search's order
+  } cases[] = {
+      {"first file met", L"", kFirst},
+      {"middle file", L"", kMiddle},
+      {"last file met", L"", kLast},
+      {"file in a subfolder", L"sub", kFirst},
+      {"file two levels down", L"sub\\deeper", kLast},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::wstring tree = rvtest::FreshDir("delete_goes_on");
+    for (const std::wstring& f : folders) ASSERT_TRUE(CreateDirectoryW((tree + L"\\" + f).c_str(), nullptr));
+    for (const std::wstring& f : files) ASSERT_TRUE(rvtest::WriteFileBytes(tree + L"\\" + f, "x"));
+
+    std::wstring dir = c.folder.empty() ? tree : tree + L"\\" + c.folder;
+    std::vector<std::wstring> met;
+    for (const std::wstring& n : ListNames(dir))
+      if (n != L"sub" && n != L"deeper") met.push_back(n);
+    ASSERT_GE(met.size(), 2u);
+    size_t at = c.pick == kFirst ? 0 : c.pick == kMiddle ? met.size() / 2 : met.size() - 1;
+    std::wstring locked = (c.folder.empty() ? L"" : c.folder + L"\\") + met[at];
+
+    HANDLE held = CreateFileW((tree + L"\\" + locked).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    EXPECT_FALSE(DeleteDirectoryTree(Narrow(tree)));
+    CloseHandle(held);
+
+    EXPECT_TRUE(Exists(tree + L"\\" + locked)) << "the held file cannot go: " << Narrow(locked);
+    for (const std::wstring& f : files) {
+      if (f != locked) {
+        EXPECT_FALSE(Exists(tree + L"\\" + f)) << Narrow(f);
+      }
+    }
+    for (const std::wstring& f : folders) {
+      bool above = locked.compare(0, f.size() + 1, f + L"\\") == 0;
+      EXPECT_EQ(above, Exists(tree + L"\\" + f)) << Narrow(f);
+    }
+    EXPECT_TRUE(Exists(tree));
+    // Once the file is let go, a second call finishes the job.
+    EXPECT_TRUE(DeleteDirectoryTree(Narrow(tree)));
+    EXPECT_FALSE(Exists(tree));
+  }
 }
 
 // Where the system resolves a link whenever it opens one (Wine), the link cannot be removed by

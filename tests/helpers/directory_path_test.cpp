@@ -1,4 +1,4 @@
-// Creating folder paths level by level, and taking the parent part of a path.
+// Creating folder paths level by level (narrow and wide forms), and taking the parent part of a path.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -10,31 +10,57 @@
 
 using helperstest::Narrow;
 
+namespace {
+
+bool IsFolder(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+// Both forms walk the same way; each case runs through each, in a folder of its own.
 TEST(CreateDirectoryPath, CreatesEveryLevelWhateverTheSeparators) {
-  std::string base = Narrow(rvtest::FreshDir("create_path"));
   struct Case {
     const char* name;
-    std::string path;
-    std::string deepest;
+    std::wstring path;
+    std::wstring deepest;
   } cases[] = {
-      {"backslashes", base + "\\a\\b\\c", base + "\\a\\b\\c"},
-      {"slashes, trailing", base + "/d/e/", base + "\\d\\e"},
-      {"mixed", base + "\\f/g\\h", base + "\\f\\g\\h"},
-      {"doubled separator", base + "\\i\\\\j", base + "\\i\\j"},
+      {"backslashes", L"\\a\\b\\c", L"\\a\\b\\c"},
+      {"slashes, trailing", L"/d/e/", L"\\d\\e"},
+      {"mixed", L"\\f/g\\h", L"\\f\\g\\h"},
+      {"doubled separator", L"\\i\\\\j", L"\\i\\j"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_TRUE(CreateDirectoryPath(c.path));
-    EXPECT_TRUE(DirectoryExists(c.deepest));
-    EXPECT_TRUE(CreateDirectoryPath(c.path)) << "a second call finds every level there";
+  for (bool wide : {false, true}) {
+    std::wstring base = rvtest::FreshDir(wide ? "create_path_wide" : "create_path");
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (wide ? ", wide" : ", narrow"));
+      std::wstring path = base + c.path;
+      auto create = [&] { return wide ? CreateDirectoryPath(path) : CreateDirectoryPath(Narrow(path)); };
+      EXPECT_TRUE(create());
+      EXPECT_TRUE(IsFolder(base + c.deepest));
+      EXPECT_TRUE(create()) << "a second call finds every level there";
+    }
   }
+}
+
+// Names the ANSI code page cannot hold (Korean and Thai letters, an emoji under the tests' code
+// page 936) reach the system whole through the wide form.
+TEST(CreateDirectoryPath, WideFormKeepsNamesOutsideTheCodePage) {
+  std::wstring base = rvtest::FreshDir("create_path_unicode");
+  std::wstring path = base + L"\\\uAC8C\uC784\\\u0E01\\\U0001F3AE";
+  EXPECT_TRUE(CreateDirectoryPath(path));
+  EXPECT_TRUE(IsFolder(base + L"\\\uAC8C\uC784"));
+  EXPECT_TRUE(IsFolder(path));
 }
 
 TEST(CreateDirectoryPath, FailsWhereALevelCannotBeMade) {
   std::wstring base = rvtest::FreshDir("create_path_fail");
   ASSERT_TRUE(rvtest::WriteFileBytes(base + L"\\file", "x"));
   EXPECT_FALSE(CreateDirectoryPath(Narrow(base) + "\\file\\sub"));
-  EXPECT_FALSE(CreateDirectoryPath(""));
+  EXPECT_FALSE(CreateDirectoryPath(base + L"\\file\\sub"));
+  EXPECT_FALSE(CreateDirectoryPath(std::string()));
+  EXPECT_FALSE(CreateDirectoryPath(std::wstring()));
 }
 
 TEST(GetParentDirectory, CutsAtLastBackslashElseLastSlash) {

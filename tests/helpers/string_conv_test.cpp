@@ -60,3 +60,35 @@ TEST(StringConv, WideTextToUtf8) {
     EXPECT_EQ(c.utf8, WStringToUtf8(c.wide));
   }
 }
+
+// Whether text comes back unchanged from a code page: a replaced character and a best-fit
+// look-alike both fail, in the ANSI code page (936 here) and in others.
+TEST(StringConv, SurvivesCodePageOnlyWithoutReplacementOrLookAlike) {
+  const struct {
+    const char* name;
+    unsigned codePage;
+    std::wstring text;
+    bool survives;
+  } cases[] = {
+      {"empty", CP_ACP, L"", true},
+      {"ascii", CP_ACP, L"C:\\Games\\Lumora", true},
+      {"chinese", CP_ACP, L"D:\\\x6E38\x620F", true},
+      {"chinese in 936", 936, L"D:\\\x6E38\x620F", true},
+      {"thai in 936", 936, L"C:\\\x0E01", false},
+      // Code page 936 gives superscript two as '2': "Lumora\x00B2" would become "Lumora2".
+      {"best-fit look-alike in 936", 936, L"C:\\Lumora\x00B2", false},
+      {"korean in 936", CP_ACP, L"C:\\\xAC8C\xC784", false},
+      {"emoji in 936", CP_ACP, L"C:\\\xD83C\xDFAE", false},
+      {"lone surrogate in 936", CP_ACP, L"C:\\\xD83Cx", false},
+      {"latin in 1252", 1252, L"C:\\Caf\x00E9", true},
+      {"chinese in 1252", 1252, L"D:\\\x6E38\x620F", false},
+      {"fullwidth reverse solidus in 1252", 1252, L"C:\\Games\xFF3Cx", false},
+      {"fullwidth letters in 1252", 1252, L"C:\\\xFF27\xFF41\xFF4D\xFF45", false},
+      {"emoji in utf-8", CP_UTF8, L"C:\\\xD83C\xDFAE", true},
+      {"lone surrogate in utf-8", CP_UTF8, L"C:\\\xD83Cx", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.survives, SurvivesCodePage(c.text, c.codePage));
+  }
+}
