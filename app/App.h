@@ -17,7 +17,8 @@ public:
 };
 
 // The web assets of the agreement page, written into a folder made for this run under the
-// temporary asset folder (MakeFreshAssetFolder); true when every one was written.
+// temporary asset folder (MakeFreshAssetFolder) after the folders of ended runs were removed;
+// true when every one was written.
 bool WriteWebAssets();
 // The agreement page the last WriteWebAssets wrote; empty when it wrote none, so that no page
 // this run did not write is ever shown.

@@ -117,6 +117,14 @@ std::set<std::wstring> AssetSubfolders() {
   return folders;
 }
 
+// The folders a run made, of those in the shared asset folder now and not before.
+std::vector<std::wstring> NewAssetSubfolders(const std::set<std::wstring>& before) {
+  std::vector<std::wstring> made;
+  for (const std::wstring& name : AssetSubfolders())
+    if (!before.count(name)) made.push_back(name);
+  return made;
+}
+
 // The assets go into a folder the run makes for itself: a page another program left read-only
 // in the shared folder is neither replaced nor used, and each start has its own copies.
 TEST_F(ProductStart, WritesTheWebAssetsIntoAFolderOfItsOwnBeforeTheWindowExists) {
@@ -130,9 +138,7 @@ TEST_F(ProductStart, WritesTheWebAssetsIntoAFolderOfItsOwnBeforeTheWindowExists)
   ASSERT_TRUE(product.Start());
   // The first window of the process, hidden or not: every asset is there already.
   ASSERT_TRUE(WaitFor([&] { return !WindowsOf(product.Pid()).empty(); }, 30000));
-  std::vector<std::wstring> made;
-  for (const std::wstring& name : AssetSubfolders())
-    if (!before.count(name)) made.push_back(name);
+  std::vector<std::wstring> made = NewAssetSubfolders(before);
   ASSERT_EQ(1u, made.size()) << "one new folder for this run";
   std::wstring folder = GetTempAssetFolder() + made[0] + L"\\";
   const struct { WORD id; const wchar_t* type; const wchar_t* name; } assets[] = {
@@ -148,6 +154,27 @@ TEST_F(ProductStart, WritesTheWebAssetsIntoAFolderOfItsOwnBeforeTheWindowExists)
   ASSERT_TRUE(product.WaitMainWindow());
   SetFileAttributesW(planted.c_str(), FILE_ATTRIBUTE_NORMAL);
   DeleteFileW(planted.c_str());
+}
+
+// Every run ends by termination, so nothing of its own removes its folder: the next start does.
+TEST_F(ProductStart, EachStartRemovesTheFolderOfTheEndedRunBeforeIt) {
+  std::set<std::wstring> before = AssetSubfolders();
+  std::vector<std::wstring> first;
+  {
+    Product product;
+    ASSERT_TRUE(product.Start());
+    ASSERT_TRUE(product.WaitMainWindow());
+    first = NewAssetSubfolders(before);
+    ASSERT_EQ(1u, first.size());
+  }  // ended as every run ends
+  Product product;
+  ASSERT_TRUE(product.Start());
+  ASSERT_TRUE(product.WaitMainWindow());
+  std::set<std::wstring> now = AssetSubfolders();
+  EXPECT_FALSE(now.count(first[0])) << "the ended run's folder is gone";
+  std::vector<std::wstring> second = NewAssetSubfolders(before);
+  ASSERT_EQ(1u, second.size());
+  EXPECT_NE(first[0], second[0]);
 }
 
 TEST_F(ProductStart, AMissingKeyShowsTheConfigurationErrorAndTheWindowStillOpens) {

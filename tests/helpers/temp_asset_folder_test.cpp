@@ -5,25 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "helpers/TempAssetFolder.h"
+#include "temp_folder_at.h"
 #include "test_paths.h"
 
 namespace {
 
-// Points this process's temporary folder (TMP) elsewhere for one test.
-class TempFolderAt {
- public:
-  explicit TempFolderAt(const std::wstring& dir) {
-    wchar_t old[MAX_PATH] = {};
-    had_ = GetEnvironmentVariableW(L"TMP", old, MAX_PATH) > 0;
-    old_ = old;
-    SetEnvironmentVariableW(L"TMP", dir.c_str());
-  }
-  ~TempFolderAt() { SetEnvironmentVariableW(L"TMP", had_ ? old_.c_str() : nullptr); }
-
- private:
-  bool had_;
-  std::wstring old_;
-};
+using helperstest::TempFolderAt;
 
 bool IsFolder(const std::wstring& path) {
   DWORD a = GetFileAttributesW(path.c_str());
