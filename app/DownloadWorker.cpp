@@ -10,7 +10,6 @@
 
 #include "app/AttemptPaths.h"
 #include "app/CheckThreads.h"
-#include "app/Config.h"
 #include "app/ErrorCodes.h"
 #include "app/ExtractionOutcome.h"
 #include "app/MainDlg.h"
