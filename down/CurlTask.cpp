@@ -6,4 +6,5 @@ CurlTask::CurlTask()
       nLastPercent(-1),  // no percentage, so the first one is printed
       pszTempPath(nullptr), szRequestUrl(), llResumeFrom(0), llCurrent(0), dRemoteSize(0),
       dwLastSpeedTick(0), llLastSpeedBytes(0), llLastReportBytes(0), dSpeed(0), pStop(nullptr),
-      pszFinalPath(nullptr), dwLastReportTick(0) {}
+      pszFinalPath(nullptr), dwLastReportTick(0),
+      llFileBytes(0) {}

@@ -25,6 +25,7 @@ struct CurlTask {
   int* pStop;                // the object's m_nStop
   char* pszFinalPath;        // the entry's szFinalPath
   DWORD dwLastReportTick;    // tick count of the last progress message
+  long long llFileBytes;     // length of the temporary file while fp is open: where data goes
 
   CurlTask();
 };

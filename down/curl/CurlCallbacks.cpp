@@ -43,18 +43,24 @@ size_t CurlWriteCallback(char* data, size_t size, size_t count, void* user) {
   CurlTask* task = static_cast<CurlTask*>(user);
   if (!task) return static_cast<size_t>(-1);
   if (!task->fp) {
-    task->fp = fopen(task->pszTempPath, "ab+");
+    // Opened for update and placed at its end once, not in append mode: there the C library
+    // asks for the file's end before every write, three system calls per record under Wine (and
+    // a position query per write added one more). The thread that writes the file counts its
+    // length itself. The file exists: the transfer measured it before asking for the rest.
+    task->fp = fopen(task->pszTempPath, "rb+");
     if (!task->fp) return static_cast<size_t>(-1);
-    _fseeki64(task->fp, 0, SEEK_END);  // so that the position tells the file's length
+    task->llFileBytes = _fseeki64(task->fp, 0, SEEK_END) == 0 ? _ftelli64(task->fp) : -1;
   }
   // Never past the remote size: a body longer than announced (or endless) would fill the disk.
-  long long length = _ftelli64(task->fp);
+  long long length = task->llFileBytes;
   long long room = static_cast<long long>(task->dRemoteSize) - length;
   unsigned long long bytes = static_cast<unsigned long long>(size) * count;
   if (length < 0 || room < 0 || bytes > static_cast<unsigned long long>(room)) {
     return static_cast<size_t>(-1);
   }
-  return fwrite(data, size, count, task->fp) == count ? count : static_cast<size_t>(-1);
+  size_t written = fwrite(data, size, count, task->fp);
+  task->llFileBytes += static_cast<long long>(written * size);
+  return written == count ? count : static_cast<size_t>(-1);
 }
 
 void SendCurlProgress(CurlTask* task) {

@@ -5,8 +5,9 @@
 
 struct CurlTask;
 
-// Appends the data to the task's temporary file (opened "ab+" at the first data). Returns the
-// item count when all were written; anything else ends the transfer with a write error.
+// Appends the data to the task's temporary file (opened at the first data and written from its
+// end then, the length counted in llFileBytes). Returns the item count when all were written and
+// the file stays within the remote size; anything else ends the transfer with a write error.
 size_t CurlWriteCallback(char* data, size_t size, size_t count, void* task);
 // Tracks llCurrent and the speed, sends WM_DOWN_PROGRESS samples to the task's window and aborts
 // the transfer (non-zero) when the stop flag is raised.

@@ -82,8 +82,16 @@ CURLcode Transfer(CurlTask* task, long long resumeFrom) {
 }  // namespace
 
 void UseTlsReadAhead(void* sslCtx) {
-  SSL_CTX_set_read_ahead(static_cast<SSL_CTX*>(sslCtx), 1);
-  SSL_CTX_set_default_read_buffer_len(static_cast<SSL_CTX*>(sslCtx), kReadAheadBytes);
+  SSL_CTX* ctx = static_cast<SSL_CTX*>(sslCtx);
+  SSL_CTX_set_read_ahead(ctx, 1);
+  SSL_CTX_set_default_read_buffer_len(ctx, kReadAheadBytes);
+  // libcurl has OpenSSL give its buffers back whenever they run empty: with read-ahead that is
+  // after every socket receive, and the next one allocates the 128 KiB again. Wine's heap
+  // returns those pages to the system and maps them anew each time (an mmap per receive, then
+  // fresh zeroed pages), and how dear that is depends on where the buffer falls in the heap,
+  // which the CA bundle's certificates in the store move: a transfer ran at a third of its
+  // speed. So the buffer stays for the connection's life: one per live transfer.
+  SSL_CTX_clear_mode(ctx, SSL_MODE_RELEASE_BUFFERS);
 }
 
 long long GetLocalFileLength(const char* path) {

@@ -12,5 +12,7 @@ unsigned __stdcall CurlDownThread(void* task);
 long long GetLocalFileLength(const char* path);
 
 // Turns on OpenSSL's read-ahead, with the transfers' buffer size, in a TLS context (an SSL_CTX):
-// several records per socket receive. The benchmarks' minimal libcurl loop reads the same way.
+// several records per socket receive, into a read buffer kept for the connection's life (not
+// given back and allocated again at every receive). The benchmarks' minimal libcurl loop reads
+// the same way.
 void UseTlsReadAhead(void* sslCtx);

@@ -51,6 +51,7 @@ void* AllocCount::Allocate(size_t n) {
   SizeOf(block) = n;
   Grow(static_cast<long long>(n));
   ++blocks;
+  if (n >= kLargeBlock) ++largeAllocations;
   return block + kHeader;
 }
 
@@ -73,6 +74,7 @@ void* AllocCount::Reallocate(void* data, size_t n) {
   char* moved = static_cast<char*>(realloc(block, n + kHeader));
   if (!moved) return nullptr;
   SizeOf(moved) = n;
+  if (n >= kLargeBlock && static_cast<size_t>(old) < kLargeBlock) ++largeAllocations;
   Grow(static_cast<long long>(n) - old);
   return moved + kHeader;
 }

@@ -10,6 +10,9 @@ struct AllocCount {
   std::atomic<long long> bytes{0};
   std::atomic<long long> blocks{0};
   std::atomic<long long> peakBytes{0};
+  // Allocations of at least kLargeBlock bytes so far (a TLS read buffer with read-ahead is one).
+  std::atomic<long long> largeAllocations{0};
+  static const size_t kLargeBlock = 64 * 1024;
 
   // malloc, realloc and free of the library, each block behind a header that holds its size.
   // Realloc takes null (an allocation) and size 0 (a free) as OpenSSL hands them over.

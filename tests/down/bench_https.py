@@ -21,6 +21,8 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 import bench_lines  # noqa: E402
 
+LOAD_AT_START = os.getloadavg()
+
 
 def timed(args):
     start = time.perf_counter()
@@ -119,6 +121,8 @@ def main():
             print("%-44s %9.2f %9.1f %10.2f %12.3f" % (label, figures[k][0], rate[k],
                                                       rate[k] / rate["loop" + suffix],
                                                       rate[k] / rate["curl" + suffix]))
+    print("ratio NN_Down_nn / minimal libcurl loop (rate): one file %.2f, %d files at once %.2f"
+          % (rate["nn_one"] / rate["loop_one"], files, rate["nn_many"] / rate["loop_many"]))
     print("%d files of %.0f MiB in one NN_Down_nn call under Wine"
           % (listed, list_bytes / listed / 2**20))
     memory = peak.get("nn_list", (0,) * 5)
@@ -130,6 +134,8 @@ def main():
     print("(the engine's receive buffer is 64 KiB; the two rows under its own run the same "
           "build with another size; the loop reads ahead as the engine does, with libcurl's "
           "default buffer)")
+    print("load average (1, 5, 15 min) at the start %.2f %.2f %.2f, at the end %.2f %.2f %.2f"
+          % (LOAD_AT_START + os.getloadavg()))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
-// What the many-file HTTPS download leaves in OpenSSL's memory after its threads ended: every
-// OpenSSL allocation of this program is counted from its first one, and repeated calls in one
-// process must not add to the bytes still held.
+// What the many-file HTTPS download does with OpenSSL's memory: every OpenSSL allocation of this
+// program is counted from its first one. Repeated calls in one process must not add to the bytes
+// still held after their threads ended, and a transfer must not allocate its read buffer anew
+// for every socket receive.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -102,6 +103,24 @@ TEST_F(HttpsThreadState, CallersThatEndLeaveNoOpenSslStateOfTheirThreads) {
   // A calling thread that keeps its state leaves about 4.5 KB in 25 blocks.
   EXPECT_LT(grown, 4096);
   EXPECT_LT(blocks, 24);
+}
+
+TEST_F(HttpsThreadState, ATransferAllocatesItsReadBufferOnce) {
+  ASSERT_TRUE(g_counting) << "OpenSSL allocated before its allocations could be counted";
+  // About a hundred socket receives of the transfer's read-ahead buffer.
+  const size_t kBytes = 8 << 20;
+  std::string bytes = Serve("state-large.bin", kBytes);
+  long long before = g_openssl.largeAllocations;
+  ASSERT_EQ(1, DownInto(HttpsUrl(MirrorPort(), "state-large.bin") + "\r\n", 0));
+  long long large = g_openssl.largeAllocations - before;
+  printf("OpenSSL blocks of 64 KiB or more allocated for one %zu-byte transfer: %lld\n", kBytes,
+         large);
+  EXPECT_TRUE(SameBytes(bytes, Target("call0\\state-large.bin")));
+  // The transfer's read buffer, once (the size probe reads without read-ahead, in a smaller
+  // one). A buffer given back whenever it runs empty comes again at every receive, and under
+  // Wine each time costs fresh pages: the transfer ran at a third of its speed.
+  EXPECT_GE(large, 1);
+  EXPECT_LE(large, 2);
 }
 
 }  // namespace
