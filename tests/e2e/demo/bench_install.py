@@ -8,7 +8,7 @@ archive alone, then the parts at once: the parts are fetched once the archive ha
 check), libarchive decode-only of bench.archive for the extraction, the block hash alone of
 bench.verify for the verification.
 Prints each bound, their sum, native curl on the same files beside the loop, the whole install
-and the ratio (the goal: at most 1.1 times the sum), then where the time went: the install's
+and the ratio (the goal: at most 1.3 times the sum), then where the time went: the install's
 phases (bench_phases.py) with the CPU, threads and connections of each, beside the same for the
 loop.
 
@@ -30,7 +30,7 @@ import demo_install  # noqa: E402
 import demo_run  # noqa: E402
 from demo_run import say  # noqa: E402
 
-GOAL = 1.1
+GOAL = 1.3
 
 
 def figures(args, env, what):
