@@ -31,6 +31,10 @@ protected:
 std::string BuildFile(const std::string& name) { return std::string(std::getenv("RV_BUILD_DIR")) + "/" + name; }
 
 TEST_F(ProductStart, ShowsTheSetUpViewOnTheFrameAndReportsTheStart) {
+  // The drive's free space as the product will read it: other tests write to the drive meanwhile,
+  // so the whole gigabytes it shows are those read before its start or those read after.
+  CString folder = PickBestDrive() + L"Program Files (x86)\\Corvane\\Lumora-Emberfall";
+  std::wstring freeBefore = FreeSpaceText(folder).str();
   Product product;
   ASSERT_TRUE(product.Start());
   HWND main = product.WaitMainWindow();
@@ -58,9 +62,11 @@ TEST_F(ProductStart, ShowsTheSetUpViewOnTheFrameAndReportsTheStart) {
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(main, id))) << id;
   RECT install = uitest::ScreenRect(GetDlgItem(main, IDC_INSTALL));
   EXPECT_EQ((RECT{m.left + 510, m.top + 615, m.left + 680, m.top + 651}), install);
-  CString folder = PickBestDrive() + L"Program Files (x86)\\Corvane\\Lumora-Emberfall";
   EXPECT_EQ(std::wstring(folder), TextOf(GetDlgItem(main, IDC_INSTALL_PATH)));
-  EXPECT_EQ(std::wstring(FreeSpaceText(folder)), TextOf(GetDlgItem(main, IDC_FREE_SPACE)));
+  std::wstring shown = TextOf(GetDlgItem(main, IDC_FREE_SPACE)), freeAfter = FreeSpaceText(folder).str();
+  EXPECT_TRUE(shown == freeBefore || shown == freeAfter)
+      << testing::PrintToString(shown) << " is neither " << testing::PrintToString(freeBefore) << " nor "
+      << testing::PrintToString(freeAfter);
   EXPECT_EQ(1, SendMessageW(GetDlgItem(main, IDC_AGREE_CHECK), BM_GETSTATE, 0, 0));
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(main, IDC_INSTALL)));
 
