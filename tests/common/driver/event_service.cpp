@@ -52,6 +52,19 @@ bool WaitEvents(size_t count, DWORD ms) {
   return WaitFor([&] { return Events().size() >= count; }, ms);
 }
 
+bool WaitEventsQuiet(DWORD quietMs, DWORD ms) {
+  size_t seen = Events().size();
+  DWORD since = GetTickCount();
+  return WaitFor([&] {
+    size_t now = Events().size();
+    if (now != seen) {
+      seen = now;
+      since = GetTickCount();
+    }
+    return GetTickCount() - since >= quietMs;
+  }, ms);
+}
+
 void SetEventMode(const std::string& mode) {
   std::ofstream out(ServiceFile("RV_EVENT_MODE").c_str(), std::ios::binary | std::ios::trunc);
   out << mode << "\n";

@@ -15,6 +15,9 @@ namespace rvdrive {
 void ClearEvents();
 std::vector<Json::Value> Events();
 bool WaitEvents(size_t count, DWORD ms = 15000);
+// Waits until no record has come for quietMs (at most ms): a product just ended may have sent
+// a report whose record is still being written.
+bool WaitEventsQuiet(DWORD quietMs, DWORD ms = 15000);
 // How the service answers the next requests: "normal", "slow 3000", "never", "refuse".
 void SetEventMode(const std::string& mode);
 // The body of a record as JSON.
