@@ -66,14 +66,16 @@ class MirrorFaults : public ::testing::Test {
 
 TEST_F(MirrorFaults, MirrorAnsweringOtherBytesIsRefusedAndItsRangeTakenOver) {
   TimeScale scale(10);
-  const size_t size = 6 << 20;
+  // Through nginx's /slow/ (4 MB/s a connection): the good mirrors' thirds take about a second,
+  // so the faulty mirror answers before they could carry its third, also on a loaded machine.
+  const size_t size = 12 << 20;
   // 200 with the whole file; 206 with the bytes from one further on.
   for (const std::string option : {"norange", "badrange"}) {
     LogCapture log;
     file_ = option + "-" + name_ + ".bin";
     Serve(size);
     std::string path = "/" + option + "/" + file_;
-    ASSERT_EQ(1, Down({NginxUrl(0, file_), NginxUrl(1, file_), FaultUrl(0, path.substr(1))}))
+    ASSERT_EQ(1, Down({NginxUrl(0, "slow/" + file_), NginxUrl(1, "slow/" + file_), FaultUrl(0, path.substr(1))}))
         << option;
     EXPECT_TRUE(Intact()) << option;
     EXPECT_GE(log.Count("http ack fail"), 1) << option;
