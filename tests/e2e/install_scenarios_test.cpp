@@ -113,8 +113,11 @@ TEST_F(Install, AThrottledDownloadShowsItsSpeedAndAMovingAmount) {
   Installer in;
   START_INSTALL(in);
   std::vector<std::wstring> speeds, amounts;
+  // From the first speed shown (the part list and the start may take long on a loaded machine),
+  // two more speed periods.
+  ASSERT_TRUE(WaitFor([&] { return !in.Text(IDC_SPEED).empty(); }, 60000)) << "no speed shown";
   DWORD start = GetTickCount();
-  while (GetTickCount() - start < 13000) {  // the first speed period and two more
+  while (GetTickCount() - start < 9000) {
     std::wstring speed = in.Text(IDC_SPEED), amount = in.Text(IDC_AMOUNT);
     if (!speed.empty() && (speeds.empty() || speeds.back() != speed)) speeds.push_back(speed);
     if (amounts.empty() || amounts.back() != amount) amounts.push_back(amount);
