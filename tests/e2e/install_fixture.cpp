@@ -58,6 +58,9 @@ void Install::SetUp() {
   ASSERT_EQ(0, Cdn("restore")) << "the CDN is not reachable";
   ASSERT_FALSE(Package().installed.empty()) << "no package";
   ClearSharedState();
+  // A report the last test's product sent just before it was ended is recorded before the
+  // record is cleared, not in this test's.
+  WaitEventsQuiet(500, 5000);
   ClearEvents();
   folder = NewInstallFolder();
   mark = LogMark();
