@@ -70,7 +70,7 @@ protected:
   // A shell command that shrinks the drive to what it holds now plus room bytes (tmpfs never
   // below what it holds: a write between the measure and the remount makes it try again).
   std::string ShrinkCommand(long long room) const {
-    return "(for i in 1 2 3 4 5 6 7 8 9 10; do used=$(df -B1 --output=used '" + driveDir +
+    return "(for i in $(seq 30); do used=$(df -B1 --output=used '" + driveDir +
            "' | tail -1); mount -o remount,size=$((used + " + std::to_string(room) + ")) '" + driveDir +
            "' && exit 0; sleep 0.1; done; exit 1)";
   }
@@ -192,13 +192,15 @@ TEST_F(FillingDrive, SpaceRunningOutDuringTheDownloadShowsTheBoxOnce) {
   MakeRoomAndInstall(in, ArchiveBytes(folder));
 }
 
-// Writes fail: the drive takes nothing more than it holds. The transfer's next write fails (or,
-// rarely, a sample comes first); the restart from the fallback source sends its first sample,
-// which finds too little space: the box, the transfer stopped, and what came before the drive
-// filled stays for the next attempt.
+// Writes fail: the drive takes only what the transfer writes in an eighth of a second more than
+// it holds (with no room at all, every write between the measure and the remount would make the
+// remount fail, and on a loaded machine there is always one). The transfer's next writes fail
+// (or, rarely, a sample comes first); the restart from the fallback source sends its first
+// sample, which finds too little space: the box, the transfer stopped, and what came before the
+// drive filled stays for the next attempt.
 TEST_F(FillingDrive, ADriveThatIsReallyFullGivesTheBoxAndLosesNothing) {
   Installer in;
-  ShrinkUnderTheTransfer(in, 0);
+  ShrinkUnderTheTransfer(in, 256 << 10);
   if (HasFatalFailure()) return;
   long long kept = ArchiveBytes(folder);
   EXPECT_GT(kept, 2ll << 20) << "what came before the drive filled is lost";
