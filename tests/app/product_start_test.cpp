@@ -110,18 +110,7 @@ TEST_F(ProductStart, ASecondInstanceEndsAtOnceWithoutWindowOrReport) {
 }
 
 // The folders in the shared asset folder now.
-std::set<std::wstring> AssetSubfolders() {
-  std::set<std::wstring> folders;
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((GetTempAssetFolder() + L"*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return folders;
-  do {
-    std::wstring name = found.cFileName;
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != L"." && name != L"..") folders.insert(name);
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
-  return folders;
-}
+std::set<std::wstring> AssetSubfolders() { return rvtest::FolderNames(GetTempAssetFolder() + L"*"); }
 
 // The folders a run made, of those in the shared asset folder now and not before.
 std::vector<std::wstring> NewAssetSubfolders(const std::set<std::wstring>& before) {

@@ -32,18 +32,22 @@ class HttpsThreadState : public HttpsTest {
     std::string folder = Folder() + "\\call" + std::to_string(call);
     return NN_Down_nn(list.c_str(), folder.c_str(), nullptr, 1, 500);
   }
+  // count small files named prefix0.bin, prefix1.bin... served, and their list for the engine.
+  std::string ServeFiles(const std::string& prefix, int count) {
+    std::string list;
+    for (int i = 0; i < count; ++i) {
+      std::string name = prefix + std::to_string(i) + ".bin";
+      Serve(name, 20000);
+      list += HttpsUrl(MirrorPort(), name) + "\r\n";
+    }
+    return list;
+  }
 };
 
 TEST_F(HttpsThreadState, RepeatedCallsLeaveNoOpenSslStateOfTheirThreads) {
   ASSERT_TRUE(g_counting) << "OpenSSL allocated before its allocations could be counted";
   // 24 transfer threads and 15 probe threads per call.
-  const int kFiles = 24;
-  std::string list;
-  for (int i = 0; i < kFiles; ++i) {
-    std::string name = "state" + std::to_string(i) + ".bin";
-    Serve(name, 20000);
-    list += HttpsUrl(MirrorPort(), name) + "\r\n";
-  }
+  const std::string list = ServeFiles("state", 24);
   // The first call makes what the process keeps: the CA bundle, OpenSSL's caches and tables,
   // the state of the calling thread (it outlives the calls).
   ASSERT_EQ(1, DownInto(list, 0));
@@ -77,13 +81,7 @@ struct CallerThread {
 // runs one transfer on the calling thread: each such thread frees its OpenSSL state as it ends.
 TEST_F(HttpsThreadState, CallersThatEndLeaveNoOpenSslStateOfTheirThreads) {
   ASSERT_TRUE(g_counting) << "OpenSSL allocated before its allocations could be counted";
-  const int kFiles = 4;
-  std::string list;
-  for (int i = 0; i < kFiles; ++i) {
-    std::string name = "caller" + std::to_string(i) + ".bin";
-    Serve(name, 20000);
-    list += HttpsUrl(MirrorPort(), name) + "\r\n";
-  }
+  const std::string list = ServeFiles("caller", 4);
   auto runCall = [&](int number) {
     CallerThread call{this, &list, number, 0};
     HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &CallerThread::Run, &call, 0, nullptr));

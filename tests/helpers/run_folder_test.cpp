@@ -25,17 +25,7 @@ using helperstest::TempFolderAt;
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // The run folders under the asset folder now, by name.
-std::set<std::wstring> RunFolders() {
-  std::set<std::wstring> names;
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((GetTempAssetFolder() + L"run*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do {
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) names.insert(found.cFileName);
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
-  return names;
-}
+std::set<std::wstring> RunFolders() { return rvtest::FolderNames(GetTempAssetFolder() + L"run*"); }
 
 // The folder's name, from the path a run wrote ("...\run12-ab\").
 std::wstring NameOf(const std::wstring& folder) {

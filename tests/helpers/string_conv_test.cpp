@@ -77,9 +77,9 @@ TEST(StringConv, SurvivesCodePageOnlyWithoutReplacementOrLookAlike) {
       {"thai in 936", 936, L"C:\\\x0E01", false},
       // Code page 936 gives superscript two as '2': "Lumora\x00B2" would become "Lumora2".
       {"best-fit look-alike in 936", 936, L"C:\\Lumora\x00B2", false},
-      {"korean in 936", CP_ACP, L"C:\\\xAC8C\xC784", false},
-      {"emoji in 936", CP_ACP, L"C:\\\xD83C\xDFAE", false},
-      {"lone surrogate in 936", CP_ACP, L"C:\\\xD83Cx", false},
+      {"korean in 936", 936, L"C:\\\xAC8C\xC784", false},
+      {"emoji in 936", 936, L"C:\\\xD83C\xDFAE", false},
+      {"lone surrogate in 936", 936, L"C:\\\xD83Cx", false},
       {"latin in 1252", 1252, L"C:\\Caf\x00E9", true},
       {"chinese in 1252", 1252, L"D:\\\x6E38\x620F", false},
       {"fullwidth reverse solidus in 1252", 1252, L"C:\\Games\xFF3Cx", false},
