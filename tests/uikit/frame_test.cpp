@@ -183,18 +183,23 @@ TEST_F(FrameTest, CompanionFollowsEveryMoveOfTheFrame) {
 TEST_F(FrameTest, ReRendersOnItsTimerAbout12TimesASecond) {
   TestFrame frame;
   int ticks = 0;
+  DWORD pumped = 0;
   size_t drawsBefore = 0, drawsAfter = 0;
   Run(frame, [&](TestFrame& f) {
     f.ticks99 = 0;
     drawsBefore = f.drawn.size();
+    DWORD start = GetTickCount();
     uitest::PumpFor(2000);
+    pumped = GetTickCount() - start;
     ticks = f.ticks99;
     drawsAfter = f.drawn.size();
     f.EndDialog(IDOK);
   });
-  // 80 ms: 25 ticks in 2 s on average; single periods jitter, so the bounds are wide.
+  // 80 ms: 25 ticks in 2 s on average; single periods jitter, so the bounds are wide. The upper
+  // one is 40 per 2 s of the pump's real length: on a loaded machine a render can keep the pump
+  // past its 2 s.
   EXPECT_GE(ticks, 12);
-  EXPECT_LE(ticks, 40);
+  EXPECT_LE(ticks, static_cast<int>(40 * pumped / 2000)) << "in " << pumped << " ms";
   // Every tick renders: two visible items per render.
   EXPECT_GE(drawsAfter - drawsBefore, static_cast<size_t>(2 * ticks));
 }
