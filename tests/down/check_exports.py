@@ -4,7 +4,8 @@ ordinals 1 to 4 (objdump -p), it is large-address-aware (hundreds of transfers a
 address space), and no CA file or folder of the build machine is compiled in (the
 program trusts only its embedded bundle; its strings are searched like `strings -a` does), nor
 any folder of the third-party build (OpenSSL's default certificate file lives there unless the
-build names another).
+build names another), nor the name of a test seam's environment variable (the test product's
+workflow trace and holds: the elevated product must not open what the user's environment names).
 
 usage: check_exports.py OBJDUMP EXE DEPS_PREFIX
 """
@@ -17,6 +18,8 @@ EXPECTED = {"NN_Down_n1": 1, "NN_Down_nn": 2, "NN_Stop": 3, "New_Stop": 4}
 # Where Linux systems and OpenSSL or curl builds keep trusted certificates.
 CA_PATH = re.compile(r"/etc/(ssl|pki)|/usr/(local/)?(lib/|share/)?(ssl|ca-certificates)/|"
                      r"ca-certificates\.crt|ca-bundle\.crt|cacert\.pem|curl-ca-bundle")
+# The test product's seams, each turned on by an environment variable of this prefix.
+TEST_SEAM = re.compile(r"(?<![A-Za-z0-9])RV_[A-Z][A-Z_]{3,}")
 
 
 def headers(objdump, exe):
@@ -63,10 +66,12 @@ def main():
             failures.append("a CA path of the build machine: " + line)
         elif any(root in line for root in deps_roots):
             failures.append("a folder of the third-party build: " + line)
+        elif TEST_SEAM.search(line):
+            failures.append("a test seam's variable: " + line)
     for failure in failures:
         print(failure)
     if not failures:
-        print("exports at ordinals 1-4, no CA path or build folder compiled in")
+        print("exports at ordinals 1-4, no CA path, build folder or test seam compiled in")
     return 1 if failures else 0
 
 

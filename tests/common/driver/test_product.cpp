@@ -62,12 +62,14 @@ std::string ConfigForThisRun() {
   return SetKey(TestConfig(), "eventhost", host.c_str());
 }
 
-Product::Product(const std::string& ini) {
+Product::Product(const std::string& ini) : Product(ini, rvtest::WinPath(RV_TEST_PRODUCT)) {}
+
+Product::Product(const std::string& ini, const std::wstring& exe) {
   std::string name = TestName();
   for (char& c : name) if (c == '/') c = '_';
   m_dir = rvtest::FreshDir(name);
-  m_exe = m_dir + L"\\RavelinDownloader-test.exe";
-  CopyFileW(rvtest::WinPath(RV_TEST_PRODUCT).c_str(), m_exe.c_str(), FALSE);
+  m_exe = m_dir + exe.substr(exe.find_last_of(L'\\'));
+  CopyFileW(exe.c_str(), m_exe.c_str(), FALSE);
   WORD lang = ResourceLanguage(m_exe, kConfigType, MAKEINTRESOURCEW(kConfigId));
   HANDLE update = BeginUpdateResourceW(m_exe.c_str(), FALSE);
   if (update) {

@@ -22,6 +22,8 @@ public:
   // Copies the test product into a fresh folder named after the test and writes `ini` into the
   // copy's configuration resource.
   explicit Product(const std::string& ini = ConfigForThisRun());
+  // The same for another build of the program: `exe` is its Windows path.
+  Product(const std::string& ini, const std::wstring& exe);
   ~Product();
   Product(const Product&) = delete;
   Product& operator=(const Product&) = delete;
