@@ -1,10 +1,11 @@
-// Configuration from the embedded INI (through a pid-named copy) and the default install folder:
-// UI thread (start-up); the drive queries from any thread.
+// Configuration from the embedded INI (read in memory) and the default install folder: UI thread
+// (start-up); the drive queries from any thread.
 #include "app/Config.h"
 
 #include <cstdio>
 #include <cwchar>
 
+#include "app/IniText.h"
 #include "app/MainDlg.h"
 #include "helpers/Resources.h"
 #include "resource.h"
@@ -19,26 +20,23 @@ unsigned long long GigabytesOf(ULARGE_INTEGER bytes) {
   return static_cast<unsigned long long>(mb / 1024.0);
 }
 
-// One value of the copy into a 1024-character member. False when the value is empty (and
-// required) or does not fit: a cut value would point the program somewhere else.
-bool ReadKey(const wchar_t* file, const wchar_t* section, const wchar_t* key, const wchar_t* def,
+// One value into a 1024-character member. False when the value is empty (and required) or does
+// not fit: a cut value would point the program somewhere else.
+bool ReadKey(const IniText& ini, const wchar_t* section, const wchar_t* key, const wchar_t* def,
              wchar_t (&value)[1024], bool required) {
-  // Read into a buffer one character larger: a value of 1023 characters fills the member with
-  // its NUL, while the profile call reports any longer one cut to exactly the buffer's size - 1.
-  wchar_t read[1025] = L"";
-  DWORD n = GetPrivateProfileStringW(section, key, def, read, 1025, file);
-  if (n > 1023) {
+  std::wstring read = ini.Get(section, key, def);
+  if (read.size() > 1023) {
     value[0] = L'\0';
     return false;
   }
-  wmemcpy(value, read, n + 1);
-  return !required || n > 0;
+  wmemcpy(value, read.c_str(), read.size() + 1);
+  return !required || !read.empty();
 }
 
 // The event service's settings sit in the same section as narrow text.
-bool ReadNarrowKey(const wchar_t* file, const wchar_t* key, std::string* out) {
+bool ReadNarrowKey(const IniText& ini, const wchar_t* key, std::string* out) {
   wchar_t value[1024] = L"";
-  if (!ReadKey(file, L"config", key, L"", value, false)) return false;
+  if (!ReadKey(ini, L"config", key, L"", value, false)) return false;
   *out = CString(value).ToAnsi();
   return true;
 }
@@ -105,24 +103,18 @@ CString FreeSpaceText(const CString& path) {
   return text;
 }
 
-BOOL RavelinDownloaderDlg::LoadConfig(const wchar_t* folder) {
-  if (!folder) return FALSE;
+BOOL RavelinDownloaderDlg::LoadConfig() {
   std::vector<char> ini(10240, '\0');
   if (!LoadResourceToBuffer(MAKEINTRESOURCEW(IDR_CONFIG_INI), ini.data(), ini.size(), L"INI"))
     return FALSE;
-  return LoadConfigText(folder, ini.data());
+  return LoadConfigText(ini.data());
 }
 
-BOOL RavelinDownloaderDlg::LoadConfigText(const wchar_t* folder, const char* iniText) {
-  if (!folder || !iniText) return FALSE;
-  CString copy;
-  copy.Format(L"%sconfigFile%d.ini", folder, static_cast<int>(GetCurrentProcessId()));
-  FILE* f = _wfopen(copy, L"wb");
-  if (!f) return FALSE;
-  size_t length = strlen(iniText);
-  bool written = fwrite(iniText, 1, length, f) == length;
-  if (fclose(f) != 0 || !written) return FALSE;  // the copy stays, as for a missing key
-  const wchar_t* file = copy;
+BOOL RavelinDownloaderDlg::LoadConfigText(const char* iniText) {
+  if (!iniText) return FALSE;
+  // Read where it lies: a copy written beside the executable (a folder of the user's) could be
+  // changed by the user's programs before it is read, and would hold the event secret.
+  const IniText file(iniText);
 
   if (!ReadKey(file, L"config", L"domainurl", L"", m_szDomainUrl, false) ||
       !ReadKey(file, L"config", L"sourceip", L"", m_szSourceIp, false) ||
@@ -151,7 +143,6 @@ BOOL RavelinDownloaderDlg::LoadConfigText(const wchar_t* folder, const char* ini
       !ReadKey(file, L"lnks", L"xlnkurl", L"", m_szXLnkUrl, false) ||
       !ReadKey(file, L"lnks", L"slnkurl", L"", m_szSLnkUrl, false))
     return FALSE;
-  DeleteFileW(file);
   return TRUE;
 }
 

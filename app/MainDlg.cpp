@@ -2,7 +2,6 @@
 // thread only.
 #include "app/MainDlg.h"
 
-#include <algorithm>
 
 #include "app/Config.h"
 #include "app/StatusFile.h"
@@ -69,12 +68,7 @@ BOOL RavelinDownloaderDlg::OnInitDialog() {
   SetIcon(m_hIcon, FALSE);
   SetWindowText(L"LumoraDownloader");
 
-  wchar_t path[260] = L"";
-  GetModuleFileNameW(nullptr, path, 260);
-  CString folder(path);
-  int cut = std::max(folder.ReverseFind(L'\\'), folder.ReverseFind(L'/'));
-  if (cut >= 0) folder = folder.Left(cut + 1);
-  if (!LoadConfig(folder)) ::MessageBoxW(m_hWnd, L"配置文件错误！", L"tips", MB_OK);
+  if (!LoadConfig()) ::MessageBoxW(m_hWnd, L"配置文件错误！", L"tips", MB_OK);
   GetDefaultInstallPath();
   WriteRegLoginHandle(static_cast<DWORD>(reinterpret_cast<UINT_PTR>(m_hWnd) * 2 + 6));
   if (CWnd* frame = GetParent()) frame->CenterWindow();

@@ -67,10 +67,10 @@ public:
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
-  // Reads the embedded INI through the pid-named copy in folder; TRUE when every required key
-  // was found (the copy is then deleted). A value too long for its buffer is an error too.
-  BOOL LoadConfig(const wchar_t* folder);
-  BOOL LoadConfigText(const wchar_t* folder, const char* iniText);
+  // Reads the embedded INI in memory (no copy on disk); TRUE when every required key was found.
+  // A value too long for its buffer is an error too.
+  BOOL LoadConfig();
+  BOOL LoadConfigText(const char* iniText);
   // g_szDefaultInstallPath = best drive + configured path. Always false (nobody reads it).
   bool GetDefaultInstallPath();
   int LayoutControls();

@@ -1,9 +1,10 @@
-// The configuration read through its pid-named copy, and the choice of the default folder.
+// The configuration read in memory, and the choice of the default folder.
 #include <gtest/gtest.h>
 
 #include <regex>
 
 #include "app/Config.h"
+#include "app/IniText.h"
 #include "app/MainDlg.h"
 #include "test_paths.h"
 
@@ -22,20 +23,9 @@ std::string With(const std::string& key, const std::string& line) {
   return std::regex_replace(kConfig, std::regex("(^|\n)" + key + "=[^\r]*\r\n"), "$1" + line);
 }
 
-class ConfigTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    folder = rvtest::FreshDir(::testing::UnitTest::GetInstance()->current_test_info()->name()) + L"\\";
-    copy = folder + L"configFile" + std::to_wstring(GetCurrentProcessId()) + L".ini";
-  }
-  bool CopyLeft() const { return GetFileAttributesW(copy.c_str()) != INVALID_FILE_ATTRIBUTES; }
-  std::wstring folder, copy;
-};
-
-TEST_F(ConfigTest, ReadsEveryKeyAndDeletesTheCopy) {
+TEST(Config, ReadsEveryKey) {
   RavelinDownloaderDlg dlg(nullptr);
-  ASSERT_TRUE(dlg.LoadConfigText(folder.c_str(), kConfig));
-  EXPECT_FALSE(CopyLeft());
+  ASSERT_TRUE(dlg.LoadConfigText(kConfig));
   EXPECT_STREQ(L"https://a/", dlg.m_szDomainUrl);
   EXPECT_STREQ(L"https://b/", dlg.m_szSourceIp);
   EXPECT_STREQ(L"http://a/", dlg.m_szDomainUrlHttp);
@@ -56,60 +46,98 @@ TEST_F(ConfigTest, ReadsEveryKeyAndDeletesTheCopy) {
   EXPECT_EQ("SECRET", dlg.m_eventService.secret);
 }
 
-TEST_F(ConfigTest, AMissingOrEmptyRequiredKeyFailsAndLeavesTheCopy) {
+TEST(Config, AMissingOrEmptyRequiredKeyFails) {
   const char* required[] = {"domainurl", "sourceip", "domainurlhttp", "sourceiphttp",
                             "installpath", "uninstallExe", "uninstallName"};
   for (const char* key : required) {
     for (const std::string& line : {std::string(), std::string(key) + "=\r\n"}) {
       RavelinDownloaderDlg dlg(nullptr);
-      EXPECT_FALSE(dlg.LoadConfigText(folder.c_str(), With(key, line).c_str())) << key;
-      EXPECT_TRUE(CopyLeft()) << key;
-      DeleteFileW(copy.c_str());
+      EXPECT_FALSE(dlg.LoadConfigText(With(key, line).c_str())) << key;
     }
   }
   // Keys after the missing one stay empty, the event service (read first) is known.
   RavelinDownloaderDlg dlg(nullptr);
-  EXPECT_FALSE(dlg.LoadConfigText(folder.c_str(), With("installpath", "").c_str()));
+  EXPECT_FALSE(dlg.LoadConfigText(With("installpath", "").c_str()));
   EXPECT_STREQ(L"", dlg.m_szUninstallExe);
   EXPECT_STREQ(L"", dlg.m_szPlayLnkName);
   EXPECT_EQ("127.0.0.1:9", dlg.m_eventService.host);
 }
 
-TEST_F(ConfigTest, OptionalKeysMayBeMissing) {
+TEST(Config, OptionalKeysMayBeMissing) {
   std::string text = With("downloadedPopAddress", "");
   for (const char* key : {"isnormal", "playlnkname", "xlnkurl", "eventhost"}) text = std::regex_replace(text, std::regex(std::string("(^|\n)") + key + "=[^\r]*\r\n"), "$1");
   RavelinDownloaderDlg dlg(nullptr);
-  EXPECT_TRUE(dlg.LoadConfigText(folder.c_str(), text.c_str()));
+  EXPECT_TRUE(dlg.LoadConfigText(text.c_str()));
   EXPECT_FALSE(dlg.m_bIsNormal);
   EXPECT_STREQ(L"", dlg.m_szPlayLnkName);
   EXPECT_EQ("", dlg.m_eventService.host);
 }
 
-TEST_F(ConfigTest, IsNormalCountsOnlyTheNumberOne) {
+TEST(Config, IsNormalCountsOnlyTheNumberOne) {
   const struct { const char* value; BOOL normal; } cases[] = {
       {"1", TRUE}, {"01", TRUE}, {"true", FALSE}, {"2", FALSE}, {"", FALSE}};
   for (const auto& c : cases) {
     RavelinDownloaderDlg dlg(nullptr);
-    ASSERT_TRUE(dlg.LoadConfigText(folder.c_str(), With("isnormal", std::string("isnormal=") + c.value + "\r\n").c_str()));
+    ASSERT_TRUE(dlg.LoadConfigText(With("isnormal", std::string("isnormal=") + c.value + "\r\n").c_str()));
     EXPECT_EQ(c.normal, dlg.m_bIsNormal) << c.value;
   }
 }
 
-TEST_F(ConfigTest, AValueTooLongForItsBufferIsRefusedNotCut) {
+TEST(Config, AValueTooLongForItsBufferIsRefusedNotCut) {
   for (const char* key : {"domainurl", "installpath", "slnkurl", "eventsecret"}) {
     RavelinDownloaderDlg dlg(nullptr);
     std::string line = std::string(key) + "=" + std::string(1100, 'a') + "\r\n";
-    EXPECT_FALSE(dlg.LoadConfigText(folder.c_str(), With(key, line).c_str())) << key;
-    DeleteFileW(copy.c_str());
+    EXPECT_FALSE(dlg.LoadConfigText(With(key, line).c_str())) << key;
   }
   // The member holds 1023 characters and the NUL: that value fits whole, one more does not.
   for (size_t length : {1022u, 1023u, 1024u}) {
     RavelinDownloaderDlg dlg(nullptr);
     std::string line = "installpath=" + std::string(length, 'a') + "\r\n";
-    EXPECT_EQ(length <= 1023, dlg.LoadConfigText(folder.c_str(), With("installpath", line).c_str())) << length;
+    EXPECT_EQ(length <= 1023, dlg.LoadConfigText(With("installpath", line).c_str())) << length;
     EXPECT_EQ(length <= 1023 ? length : 0u, wcslen(dlg.m_szInstallPath)) << length;
-    DeleteFileW(copy.c_str());
   }
+}
+
+// The text is read as the profile functions read the same text from an ANSI file: each lookup
+// of the table is made both ways.
+TEST(IniText, FindsWhatTheProfileFunctionsFind) {
+  const char text[] =
+      "loose=before any section\r\n"
+      "[config]\r\n"
+      "plain=value\r\n"
+      "  spaced  =  \t inner  blanks \t \r\n"
+      "dquoted=\"quoted value\"\r\n"
+      "squoted='single'\r\n"
+      "halfquoted=\"open\r\n"
+      "equals=a=b=c\r\n"
+      "empty=\r\n"
+      "bare\r\n"
+      "; note=comment\r\n"
+      "twice=first\r\n"
+      "TWICE=second\r\n"
+      "gbk=\xB5\xC7\xC2\xBC\r\n"
+      "[ Lnks ]\n"
+      "unix=line feeds only\n"
+      "[config]\r\n"
+      "later=in a second section of the same name\r\n";
+  std::wstring path = rvtest::FreshDir("IniText") + L"\\profile.ini";
+  rvtest::WriteFileBytes(path, text);
+  IniText ini(text);
+  const struct { const wchar_t* section; const wchar_t* key; const wchar_t* def; } lookups[] = {
+      {L"config", L"plain", L""},      {L"CONFIG", L"Plain", L""},     {L"config", L"spaced", L""},
+      {L"config", L"dquoted", L""},    {L"config", L"squoted", L""},   {L"config", L"halfquoted", L""},
+      {L"config", L"equals", L""},     {L"config", L"empty", L"x"},    {L"config", L"bare", L"x"},
+      {L"config", L"missing", L"0"},   {L"config", L"missing", L" d "}, {L"config", L"twice", L""},
+      {L"config", L"gbk", L""},        {L"lnks", L"unix", L""},        {L"config", L"loose", L"none"},
+      {L"nowhere", L"plain", L"none"},
+  };
+  for (const auto& l : lookups) {
+    wchar_t expected[1024] = L"";
+    GetPrivateProfileStringW(l.section, l.key, l.def, expected, 1024, path.c_str());
+    EXPECT_EQ(std::wstring(expected), ini.Get(l.section, l.key, l.def)) << testing::PrintToString(std::wstring(l.section))
+                                                                          << " " << testing::PrintToString(std::wstring(l.key));
+  }
+  EXPECT_EQ(L"登录", ini.Get(L"config", L"gbk", L""));
 }
 
 TEST(DefaultFolder, BestFixedDriveByWholeFreeGigabytes) {

@@ -182,13 +182,14 @@ TEST_F(ProductStart, AMissingKeyShowsTheConfigurationErrorAndTheWindowStillOpens
     return box != nullptr;
   }, 30000));
   EXPECT_TRUE(HasChildText(box, L"配置文件错误！"));
+  // The configuration is read in memory: no copy of it (with its event secret) is left beside
+  // the executable.
   std::wstring copy = product.m_dir + L"\\configFile" + std::to_wstring(product.Pid()) + L".ini";
-  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(copy.c_str()));
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(copy.c_str()));
   PostMessageW(box, WM_COMMAND, IDOK, 0);
   HWND main = product.WaitMainWindow();
   ASSERT_TRUE(main);
   EXPECT_TRUE(IsWindowVisible(GetDlgItem(main, IDC_INSTALL)));
-  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(copy.c_str())) << "the copy stays";
   // The event service is read before the checks: the start is still reported.
   EXPECT_TRUE(WaitEvents(1));
 }

@@ -21,7 +21,7 @@ protected:
     ClearEvents();
     std::string ini = ConfigForThisRun();
     dir = rvtest::FreshDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    ASSERT_TRUE(dlg.LoadConfigText((dir + L"\\").c_str(), ini.c_str()));
+    ASSERT_TRUE(dlg.LoadConfigText(ini.c_str()));
     ASSERT_FALSE(dlg.m_eventService.secret.empty());
     dlg.m_strOSName = L"Windows_10";
     std::wstring status = dir + L"\\downinfo.ini";

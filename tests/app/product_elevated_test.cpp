@@ -1,11 +1,14 @@
-// The test product's workflow trace is turned on by an environment variable; the product that
-// ships runs elevated and must not open a file that the user's environment names.
+// The product runs elevated: what the user's own programs can change (its environment, the
+// folder it was started from) changes nothing it does. The test product's seams are turned on by
+// environment variables; the product that ships has none of them.
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <set>
 #include <string>
 
 #include "event_service.h"
+#include "folder_watch.h"
 #include "remote_windows.h"
 #include "resource.h"
 #include "test_paths.h"
@@ -14,6 +17,14 @@
 namespace {
 
 using namespace rvdrive;
+
+class ProductElevated : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetEventMode("normal");
+    ClearEvents();
+  }
+};
 
 // Starts the program with RV_WORKFLOW_TRACE naming a file in its folder, clicks Install and
 // waits until the start of the download was reported: the moment the test product first traces.
@@ -32,7 +43,7 @@ bool TraceWrittenByAnInstall(Product& product) {
   return GetFileAttributesW(trace.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-TEST(ProductSeams, OnlyTheTestProductOpensTheTraceItsEnvironmentNames) {
+TEST_F(ProductElevated, OnlyTheTestProductOpensTheTraceItsEnvironmentNames) {
   struct Case {
     const char* program;
     std::string unixExe;
@@ -52,11 +63,22 @@ TEST(ProductSeams, OnlyTheTestProductOpensTheTraceItsEnvironmentNames) {
       continue;
     }
 #endif
-    SetEventMode("normal");
     ClearEvents();
     Product product(ConfigForThisRun(), rvtest::WinPath(c.unixExe));
     EXPECT_EQ(c.traced, TraceWrittenByAnInstall(product));
   }
+}
+
+// The folder a user starts the installer from (Downloads, say) is the user's: a file written
+// there could be changed before it is read back.
+TEST_F(ProductElevated, AStartWritesNothingBesideTheExecutable) {
+  Product product;
+  rvtest::FolderWatch watch(product.m_dir, true);
+  ASSERT_TRUE(watch.Watching());
+  ASSERT_TRUE(product.Start());
+  ASSERT_TRUE(product.WaitMainWindow(60000));
+  ASSERT_TRUE(WaitEvents(1)) << "the start report, sent after the configuration was read";
+  EXPECT_EQ(std::set<std::wstring>(), watch.Added());
 }
 
 }  // namespace
