@@ -6,6 +6,7 @@
 #include <iostream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "event_service.h"
 #include "folder_watch.h"
@@ -79,6 +80,69 @@ TEST_F(ProductElevated, AStartWritesNothingBesideTheExecutable) {
   ASSERT_TRUE(product.WaitMainWindow(60000));
   ASSERT_TRUE(WaitEvents(1)) << "the start report, sent after the configuration was read";
   EXPECT_EQ(std::set<std::wstring>(), watch.Added());
+}
+
+// Wine's load order for one program: the named DLLs native first, that is looked for as Windows
+// looks for a DLL that is not one of its known DLLs (the program's own folder first).
+class NativeFirst {
+public:
+  NativeFirst(const std::wstring& exe, const std::vector<std::wstring>& dlls)
+      : m_key(L"Software\\Wine\\AppDefaults\\" + exe.substr(exe.find_last_of(L'\\') + 1)) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, (m_key + L"\\DllOverrides").c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                        nullptr, &key, nullptr) != ERROR_SUCCESS)
+      return;
+    const wchar_t order[] = L"native,builtin";
+    for (const std::wstring& dll : dlls)
+      RegSetValueExW(key, dll.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(order), sizeof order);
+    RegCloseKey(key);
+  }
+  ~NativeFirst() { RegDeleteTreeW(HKEY_CURRENT_USER, m_key.c_str()); }
+
+private:
+  std::wstring m_key;
+};
+
+// DLLs of the names of every system DLL the product uses outside Windows' known DLLs are put
+// beside it: it loads none of them, and still starts, reports (its device id needs one of them)
+// and installs.
+TEST_F(ProductElevated, LoadsNoDllPutBesideTheExecutable) {
+  const std::vector<std::wstring> names = {L"bcrypt", L"crypt32", L"dbghelp", L"iphlpapi", L"winmm"};
+  struct Case {
+    const char* program;
+    std::string unixExe;
+  };
+  const Case cases[] = {
+      {"the test product", RV_TEST_PRODUCT},
+      {"the product that ships", RV_SHIPPED_PRODUCT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+#ifdef _WIN64
+    if (c.unixExe == RV_SHIPPED_PRODUCT) {
+      std::cout << "not started: " << c.program << " is the i686 build, which this 64-bit Wine prefix cannot run\n";
+      continue;
+    }
+#endif
+    ClearEvents();
+    Product product(ConfigForThisRun(), rvtest::WinPath(c.unixExe));
+    for (const std::wstring& name : names)
+      ASSERT_TRUE(CopyFileW(rvtest::WinPath(RV_PLANTED_DLL).c_str(), (product.m_dir + L"\\" + name + L".dll").c_str(),
+                            FALSE));
+    NativeFirst order(product.m_exe, names);
+    ASSERT_TRUE(product.Start());
+    HWND main = product.WaitMainWindow(60000);
+    ASSERT_TRUE(main);
+    EXPECT_TRUE(Click(main, IDC_INSTALL));
+    EXPECT_TRUE(WaitFor([] { return Count(EventIds(), "DL_Install") == 1; }, 30000)) << "no install started";
+    EXPECT_EQ(1, Count(EventIds(), "DL_LaunchDLer"));
+    std::set<std::wstring> loaded;
+    for (const std::wstring& name : names)
+      if (GetFileAttributesW((product.m_dir + L"\\" + name + L".dll.loaded").c_str()) != INVALID_FILE_ATTRIBUTES)
+        loaded.insert(name);
+    EXPECT_EQ(std::set<std::wstring>(), loaded) << "DLLs loaded from the executable's folder";
+    EXPECT_EQ(STILL_ACTIVE, product.WaitExit(0));
+  }
 }
 
 }  // namespace

@@ -4,7 +4,9 @@ ordinals 1 to 4 (objdump -p), it is large-address-aware (hundreds of transfers a
 address space), and no CA file or folder of the build machine is compiled in (the
 program trusts only its embedded bundle; its strings are searched like `strings -a` does), nor
 any folder of the third-party build (OpenSSL's default certificate file lives there unless the
-build names another), nor the name of a test seam's environment variable (the test product's
+build names another), nor the name of a test seam's environment variable, and that it imports at its start only DLLs
+that Windows takes from System32 whatever folder it is started from (its known DLLs, and the
+common controls its manifest names), the others being delay-loaded from System32 (the test product's
 workflow trace and holds: the elevated product must not open what the user's environment names).
 
 usage: check_exports.py OBJDUMP EXE DEPS_PREFIX
@@ -18,6 +20,11 @@ EXPECTED = {"NN_Down_n1": 1, "NN_Down_nn": 2, "NN_Stop": 3, "New_Stop": 4}
 # Where Linux systems and OpenSSL or curl builds keep trusted certificates.
 CA_PATH = re.compile(r"/etc/(ssl|pki)|/usr/(local/)?(lib/|share/)?(ssl|ca-certificates)/|"
                      r"ca-certificates\.crt|ca-bundle\.crt|cacert\.pem|curl-ca-bundle")
+# Static imports allowed: Windows' known DLLs and the manifest's common controls (taken from the
+# side-by-side store). Any other DLL would be looked for beside the program first.
+ALLOWED_IMPORTS = {"advapi32.dll", "comctl32.dll", "gdi32.dll", "gdiplus.dll", "kernel32.dll",
+                   "msvcrt.dll", "ole32.dll", "oleaut32.dll", "shell32.dll", "user32.dll",
+                   "ws2_32.dll"}
 # The test product's seams, each turned on by an environment variable of this prefix.
 TEST_SEAM = re.compile(r"(?<![A-Za-z0-9])RV_[A-Z][A-Z_]{3,}")
 
@@ -61,6 +68,11 @@ def main():
     if found != EXPECTED:
         failures.append("exports %s, expected %s" % (sorted(found.items(), key=lambda x: x[1]),
                                                     sorted(EXPECTED.items(), key=lambda x: x[1])))
+    imported = {m.lower() for m in re.findall(r"^\s*DLL Name: (\S+)", text, re.M)}
+    if not imported:
+        failures.append("no import table found")
+    for dll in sorted(imported - ALLOWED_IMPORTS):
+        failures.append("imports %s at its start: it would be looked for beside the program" % dll)
     for line in strings(exe):
         if CA_PATH.search(line):
             failures.append("a CA path of the build machine: " + line)
@@ -71,7 +83,7 @@ def main():
     for failure in failures:
         print(failure)
     if not failures:
-        print("exports at ordinals 1-4, no CA path, build folder or test seam compiled in")
+        print("exports at ordinals 1-4, no CA path, build folder or test seam compiled in, only known DLLs imported")
     return 1 if failures else 0
 
 
