@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -110,7 +111,7 @@ TEST_F(ProductStart, ASecondInstanceEndsAtOnceWithoutWindowOrReport) {
 }
 
 // Every file and folder below root (relative paths), with its last write time and, for a file,
-// its content.
+// its size and a hash of its content.
 void ListTree(const std::wstring& root, const std::wstring& relative, std::map<std::wstring, std::string>* tree) {
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW((root + relative + L"*").c_str(), &found);
@@ -119,9 +120,11 @@ void ListTree(const std::wstring& root, const std::wstring& relative, std::map<s
     std::wstring name = found.cFileName, path = relative + name;
     if (name == L"." || name == L"..") continue;
     bool folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    (*tree)[path] = std::to_string(found.ftLastWriteTime.dwHighDateTime) + ":" +
-                    std::to_string(found.ftLastWriteTime.dwLowDateTime) + " " +
-                    (folder ? "folder" : rvtest::ReadFileBytes(root + path));
+    std::string bytes = folder ? std::string() : rvtest::ReadFileBytes(root + path);
+    (*tree)[path] = (folder ? std::string("folder") : std::to_string(bytes.size()) + " bytes, hash " +
+                                                         std::to_string(std::hash<std::string>()(bytes))) +
+                    ", written " + std::to_string(found.ftLastWriteTime.dwHighDateTime) + ":" +
+                    std::to_string(found.ftLastWriteTime.dwLowDateTime);
     if (folder) ListTree(root, path + L"\\", tree);
   } while (FindNextFileW(search, &found));
   FindClose(search);

@@ -200,7 +200,7 @@ TEST_F(WindowTest, TheAgreementViewIsHandedThePageAndItsFilesFromOurResources) {
   ASSERT_GT(html.size(), 1000u);
   rvtest::UrlFetch fetched = rvtest::FetchUrl(page);
   EXPECT_EQ(S_OK, fetched.result);
-  EXPECT_EQ(html, fetched.bytes);
+  EXPECT_TRUE(html == fetched.bytes) << fetched.bytes.size() << " bytes fetched, " << html.size() << " embedded";
   EXPECT_EQ(L"text/html", fetched.mime);
 
   std::wstring style;
@@ -224,7 +224,8 @@ TEST_F(WindowTest, TheAgreementViewIsHandedThePageAndItsFilesFromOurResources) {
     ASSERT_FALSE(embedded.empty()) << text;
     fetched = rvtest::FetchUrl(url);
     EXPECT_EQ(S_OK, fetched.result) << text;
-    EXPECT_EQ(embedded, fetched.bytes) << text;
+    EXPECT_TRUE(embedded == fetched.bytes)
+        << text << ": " << fetched.bytes.size() << " bytes fetched, " << embedded.size() << " embedded";
     EXPECT_EQ(std::wstring(link.mime), fetched.mime) << text;
   }
   EXPECT_EQ(INET_E_RESOURCE_NOT_FOUND, rvtest::FetchUrl(L"rvassets://agreement/agreement.htm").result);
