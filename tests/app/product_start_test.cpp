@@ -156,8 +156,10 @@ DWORD EndedPid() {
 // and deletes nothing there either: what earlier builds left, the page in the shared folder and
 // an ended run's folder that the user may write, stays as it was.
 TEST_F(ProductStart, WritesNothingUnderTheTemporaryFolderAndLeavesWhatEarlierBuildsLeftThere) {
+  DWORD pid = EndedPid();
+  ASSERT_NE(0u, pid);
   std::wstring temp = rvtest::FreshDir("start_temp");
-  std::wstring shared = temp + L"\\Lumora", ended = shared + L"\\run" + std::to_wstring(EndedPid()) + L"-1";
+  std::wstring shared = temp + L"\\Lumora", ended = shared + L"\\run" + std::to_wstring(pid) + L"-1";
   ASSERT_TRUE(CreateDirectoryW(shared.c_str(), nullptr));
   ASSERT_TRUE(CreateDirectoryW(ended.c_str(), nullptr));
   for (const std::wstring& folder : {shared, ended})
