@@ -7,10 +7,10 @@
 
 #include "helpers/ResourceScheme.h"
 
-// Start reports the type and all the bytes at once; Read hands them out and, once they have all
-// been read, reports the result (a result reported sooner ends the binding before anything is
-// read). A URL that names none of the scheme's files fails with INET_E_RESOURCE_NOT_FOUND. Made
-// by the scheme's class factory; one binding uses it on one thread. No exception leaves it.
+// Start reports the type and all the bytes at once; Read hands them out and reports the result
+// once the last byte has been read, so that the binding never ends with bytes still unread. A
+// URL that names none of the scheme's files fails with INET_E_RESOURCE_NOT_FOUND. Made by the
+// scheme's class factory; one binding uses it on one thread. No exception leaves it.
 class CResourceProtocol final : public IInternetProtocol {
 public:
   explicit CResourceProtocol(const ResourceScheme& scheme) : m_scheme(scheme) {}
