@@ -1,7 +1,7 @@
 // DlgAgreeInfo: created hidden once, shown by the agreement command, hidden by its own button.
 // UI thread only.
 #include "app/AgreeDlg.h"
-#include "app/App.h"
+#include "app/WebAssets.h"
 #include "framework/MemDC.h"
 
 #include "helpers/OsName.h"
@@ -43,8 +43,8 @@ int DlgAgreeInfo::InitPage() {
       m_htmlAgreement.Create(nullptr, L"HTML1", WS_CHILD | WS_VISIBLE, rect, this, 0)) {
     m_htmlAgreement.SetSilent(TRUE);
     m_htmlAgreement.ShowWindow(SW_SHOW);
-    // Only the page this run wrote: without one the view stays empty.
-    m_strPage = AgreementPagePath().c_str();
+    // Our own page, from the executable's resources; without its scheme the view stays empty.
+    m_strPage = AgreementPageUrl().c_str();
     if (!m_strPage.IsEmpty()) m_htmlAgreement.Navigate2(m_strPage);
   }
   // The button's background is the dialog's own picture, at the button's place.

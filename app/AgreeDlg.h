@@ -1,4 +1,4 @@
-// DlgAgreeInfo: the modeless agreement dialog showing the local copy of the agreement page.
+// DlgAgreeInfo: the modeless agreement dialog showing the agreement page from our resources.
 #pragma once
 #include "framework/Dialog.h"
 #include "uikit/GdiPlusPngResource.h"
@@ -24,7 +24,7 @@ public:
 
   CTButton m_btnHide;
   CHtmlCtrl m_htmlAgreement;
-  CString m_strPage;  // the page the view navigated to: this run's copy, or empty
+  CString m_strPage;  // the URL the view navigated to (AgreementPageUrl), or empty
   BOOL m_bPageCreated = FALSE;
   BOOL m_bInitDone = FALSE;
 

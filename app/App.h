@@ -1,7 +1,5 @@
 // RavelinDownloaderApp: the application object: start-up and the skinned message boxes.
 #pragma once
-#include <string>
-
 #include "framework/WinApp.h"
 #include "uikit/DlgMessageBox.h"
 
@@ -16,12 +14,5 @@ public:
   CDlgMessageBox* m_pOpenMsgBox = nullptr;  // the box being shown; not owned
 };
 
-// The web assets of the agreement page, written into a folder made for this run under the
-// temporary asset folder (MakeFreshAssetFolder) after the folders of ended runs were removed;
-// true when every one was written.
-bool WriteWebAssets();
-// The agreement page the last WriteWebAssets wrote; empty when it wrote none, so that no page
-// this run did not write is ever shown.
-std::wstring AgreementPagePath();
 // The single-instance mutex "RavelinDownloader"; false when another instance holds it.
 bool TakeSingleInstanceMutex();

@@ -51,7 +51,7 @@
 #define IDC_BOX_CANCEL    1031
 #define IDC_BOX_CLOSE     1033
 
-// Web assets, written to the temporary asset folder at start-up.
+// Web assets of the agreement page, served from memory by the scheme of app/WebAssets.
 #define IDR_JQUERY        1056  // type "JS": jquery.min.js
 #define IDR_NICESCROLL    1057  // type "JS": jquery.nicescroll.js
 #define IDR_STYLE_CSS     1058  // type "CSS": style.css

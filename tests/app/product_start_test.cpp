@@ -1,18 +1,19 @@
 // The test product started as a person starts it: the set-up view on the frame, the start
-// report, a second instance, the web assets and a broken configuration.
+// report, a second instance, nothing written under the temporary folder, a broken configuration.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <set>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/Config.h"
 #include "event_service.h"
 #include "gui_driver.h"
-#include "helpers/TempAssetFolder.h"
 #include "remote_windows.h"
 #include "resource.h"
+#include "temp_folder_at.h"
 #include "test_paths.h"
 #include "test_product.h"
 
@@ -109,67 +110,71 @@ TEST_F(ProductStart, ASecondInstanceEndsAtOnceWithoutWindowOrReport) {
   EXPECT_EQ(STILL_ACTIVE, first.WaitExit(0));
 }
 
-// The folders in the shared asset folder now.
-std::set<std::wstring> AssetSubfolders() { return rvtest::FolderNames(GetTempAssetFolder() + L"*"); }
-
-// The folders a run made, of those in the shared asset folder now and not before.
-std::vector<std::wstring> NewAssetSubfolders(const std::set<std::wstring>& before) {
-  std::vector<std::wstring> made;
-  for (const std::wstring& name : AssetSubfolders())
-    if (!before.count(name)) made.push_back(name);
-  return made;
+// Every file and folder below root (relative paths), with its last write time and, for a file,
+// its size and a hash of its content.
+void ListTree(const std::wstring& root, const std::wstring& relative, std::map<std::wstring, std::string>* tree) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((root + relative + L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    std::wstring name = found.cFileName, path = relative + name;
+    if (name == L"." || name == L"..") continue;
+    bool folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    std::string bytes = folder ? std::string() : rvtest::ReadFileBytes(root + path);
+    (*tree)[path] = (folder ? std::string("folder") : std::to_string(bytes.size()) + " bytes, hash " +
+                                                         std::to_string(std::hash<std::string>()(bytes))) +
+                    ", written " + std::to_string(found.ftLastWriteTime.dwHighDateTime) + ":" +
+                    std::to_string(found.ftLastWriteTime.dwLowDateTime);
+    if (folder) ListTree(root, path + L"\\", tree);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
 }
 
-// The assets go into a folder the run makes for itself: a page another program left read-only
-// in the shared folder is neither replaced nor used, and each start has its own copies.
-TEST_F(ProductStart, WritesTheWebAssetsIntoAFolderOfItsOwnBeforeTheWindowExists) {
-  std::wstring planted = GetTempAssetFolder() + L"agreement.html";
-  SetFileAttributesW(planted.c_str(), FILE_ATTRIBUTE_NORMAL);
-  ASSERT_TRUE(rvtest::WriteFileBytes(planted, "planted"));
-  ASSERT_TRUE(SetFileAttributesW(planted.c_str(), FILE_ATTRIBUTE_READONLY));
-  std::set<std::wstring> before = AssetSubfolders();
-
-  Product product;
-  ASSERT_TRUE(product.Start());
-  // The first window of the process, hidden or not: every asset is there already.
-  ASSERT_TRUE(WaitFor([&] { return !WindowsOf(product.Pid()).empty(); }, 30000));
-  std::vector<std::wstring> made = NewAssetSubfolders(before);
-  ASSERT_EQ(1u, made.size()) << "one new folder for this run";
-  std::wstring folder = GetTempAssetFolder() + made[0] + L"\\";
-  const struct { WORD id; const wchar_t* type; const wchar_t* name; } assets[] = {
-      {IDR_JQUERY, L"JS", L"jquery.min.js"}, {IDR_NICESCROLL, L"JS", L"jquery.nicescroll.js"},
-      {IDR_STYLE_CSS, L"CSS", L"style.css"}, {IDB_POP, L"PNG", L"pop.png"}, {IDR_AGREEMENT, L"JS", L"agreement.html"}};
-  for (const auto& a : assets) {
-    HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(a.id), a.type);
-    ASSERT_TRUE(found) << a.name;
-    std::string embedded(static_cast<const char*>(LockResource(LoadResource(nullptr, found))), SizeofResource(nullptr, found));
-    EXPECT_EQ(embedded, rvtest::ReadFileBytes(folder + a.name)) << a.name;
-  }
-  EXPECT_EQ("planted", rvtest::ReadFileBytes(planted));
-  ASSERT_TRUE(product.WaitMainWindow());
-  SetFileAttributesW(planted.c_str(), FILE_ATTRIBUTE_NORMAL);
-  DeleteFileW(planted.c_str());
+std::map<std::wstring, std::string> TreeOf(const std::wstring& root) {
+  std::map<std::wstring, std::string> tree;
+  ListTree(root + L"\\", L"", &tree);
+  return tree;
 }
 
-// Every run ends by termination, so nothing of its own removes its folder: the next start does.
-TEST_F(ProductStart, EachStartRemovesTheFolderOfTheEndedRunBeforeIt) {
-  std::set<std::wstring> before = AssetSubfolders();
-  std::vector<std::wstring> first;
-  {
-    Product product;
-    ASSERT_TRUE(product.Start());
-    ASSERT_TRUE(product.WaitMainWindow());
-    first = NewAssetSubfolders(before);
-    ASSERT_EQ(1u, first.size());
-  }  // ended as every run ends
+// The pid of a process that has ended.
+DWORD EndedPid() {
+  wchar_t cmd[MAX_PATH] = L"";
+  GetSystemDirectoryW(cmd, MAX_PATH);
+  std::wstring exe = std::wstring(cmd) + L"\\cmd.exe", line = L"cmd.exe /c exit 0";
+  STARTUPINFOW si = {sizeof si};
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi))
+    return 0;
+  WaitForSingleObject(pi.hProcess, 30000);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return pi.dwProcessId;
+}
+
+// The installer runs with administrator rights: it writes nothing under the user's temporary
+// folder, which the user's programs can change (the agreement page comes from its resources),
+// and deletes nothing there either: what earlier builds left, the page in the shared folder and
+// an ended run's folder that the user may write, stays as it was.
+TEST_F(ProductStart, WritesNothingUnderTheTemporaryFolderAndLeavesWhatEarlierBuildsLeftThere) {
+  DWORD pid = EndedPid();
+  ASSERT_NE(0u, pid);
+  std::wstring temp = rvtest::FreshDir("start_temp");
+  std::wstring shared = temp + L"\\Lumora", ended = shared + L"\\run" + std::to_wstring(pid) + L"-1";
+  ASSERT_TRUE(CreateDirectoryW(shared.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(ended.c_str(), nullptr));
+  for (const std::wstring& folder : {shared, ended})
+    for (const wchar_t* name : {L"agreement.html", L"style.css"})
+      ASSERT_TRUE(rvtest::WriteFileBytes(folder + L"\\" + name, "earlier build"));
+  std::map<std::wstring, std::string> before = TreeOf(temp);
+  ASSERT_EQ(6u, before.size());
+
   Product product;
+  rvtest::TempFolderAt redirect(temp);  // the product's %TEMP%, which it inherits
   ASSERT_TRUE(product.Start());
   ASSERT_TRUE(product.WaitMainWindow());
-  std::set<std::wstring> now = AssetSubfolders();
-  EXPECT_FALSE(now.count(first[0])) << "the ended run's folder is gone";
-  std::vector<std::wstring> second = NewAssetSubfolders(before);
-  ASSERT_EQ(1u, second.size());
-  EXPECT_NE(first[0], second[0]);
+  ASSERT_TRUE(WaitEvents(1));
+  Sleep(1000);  // the agreement view's navigation, made while the window was set up, has run
+  EXPECT_EQ(before, TreeOf(temp));
 }
 
 TEST_F(ProductStart, AMissingKeyShowsTheConfigurationErrorAndTheWindowStillOpens) {

@@ -5,13 +5,13 @@
 #include <thread>
 
 #include "app/App.h"
+#include "app/WebAssets.h"
 #include "app/MainDlg.h"
 #include "app/TranslucentDlg.h"
-#include "helpers/TempAssetFolder.h"
 #include "gui_driver.h"
 #include "window_fixture.h"
 #include "resource.h"
-#include "test_paths.h"
+#include "url_fetch.h"
 #include "uikit_test_support.h"
 
 // Every way out of the program ends up here: counted instead of ending the test program.
@@ -172,46 +172,63 @@ std::string ResourceBytes(WORD id, const wchar_t* type) {
   return data ? std::string(data, SizeofResource(nullptr, found)) : std::string();
 }
 
-// Another program of the user may leave a page in the shared asset folder, read-only so that it
-// cannot be replaced: the dialog shows this run's own copy of the embedded page, never that one.
-TEST_F(WindowTest, TheAgreementPageIsThisRunsOwnCopy) {
-  std::wstring planted = GetTempAssetFolder() + L"agreement.html";
-  SetFileAttributesW(planted.c_str(), FILE_ATTRIBUTE_NORMAL);
-  ASSERT_TRUE(rvtest::WriteFileBytes(planted, "<html>planted</html>"));
-  ASSERT_TRUE(SetFileAttributesW(planted.c_str(), FILE_ATTRIBUTE_READONLY));
-
-  std::string embedded = ResourceBytes(IDR_AGREEMENT, L"JS");
-  ASSERT_GT(embedded.size(), 100u);
-  EXPECT_TRUE(WriteWebAssets());
-  std::wstring page = AgreementPagePath();
-  Run([&](RavelinDownloaderDlg& w) {
-    EXPECT_EQ(page, w.m_dlgAgree.m_strPage.str()) << "the view navigates to the page this run wrote";
-    EXPECT_TRUE(w.m_dlgAgree.m_htmlAgreement.m_hWnd);
-  });
-  ASSERT_FALSE(page.empty());
-  EXPECT_NE(planted, page);
-  EXPECT_EQ(embedded, rvtest::ReadFileBytes(page));
-  // The page's scripts, style and picture lie beside it.
-  std::wstring folder = page.substr(0, page.rfind(L'\\') + 1);
-  for (const wchar_t* name : {L"jquery.min.js", L"jquery.nicescroll.js", L"style.css", L"pop.png"})
-    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((folder + name).c_str())) << name;
-  EXPECT_EQ("<html>planted</html>", rvtest::ReadFileBytes(planted)) << "the planted file is left alone";
-  SetFileAttributesW(planted.c_str(), FILE_ATTRIBUTE_NORMAL);
-  DeleteFileW(planted.c_str());
+// The URL the browser control holds now ("" before it has one).
+std::wstring LocationOf(IWebBrowser2* browser) {
+  BSTR url = nullptr;
+  std::wstring location;
+  if (SUCCEEDED(browser->get_LocationURL(&url)) && url) location = url;
+  SysFreeString(url);
+  return location;
 }
 
-// A run that could write no page (its temporary folder is missing) shows none, not an older one.
-TEST_F(WindowTest, NoAgreementPageWhenThisRunWroteNone) {
-  std::wstring assets = GetTempAssetFolder();
-  ASSERT_TRUE(rvtest::WriteFileBytes(assets + L"agreement.html", "<html>older</html>"));
-  wchar_t oldTmp[MAX_PATH] = {};
-  GetEnvironmentVariableW(L"TMP", oldTmp, MAX_PATH);
-  SetEnvironmentVariableW(L"TMP", (assets + L"absent\\missing").c_str());
-  EXPECT_FALSE(WriteWebAssets());
-  SetEnvironmentVariableW(L"TMP", oldTmp[0] ? oldTmp : nullptr);
-  EXPECT_EQ(L"", AgreementPagePath());
-  Run([&](RavelinDownloaderDlg& w) { EXPECT_TRUE(w.m_dlgAgree.m_strPage.IsEmpty()); });
-  DeleteFileW((assets + L"agreement.html").c_str());
+// The agreement view is handed the page of our own scheme, and what urlmon gives for it, and for
+// every link of the page resolved against it (the picture against the style sheet that names
+// it), is the embedded resource, byte for byte, with its type. Nothing of it lies on a disk.
+TEST_F(WindowTest, TheAgreementViewIsHandedThePageAndItsFilesFromOurResources) {
+  ASSERT_TRUE(RegisterWebAssets());
+  std::wstring page = AgreementPageUrl();
+  EXPECT_EQ(L"rvassets://agreement/agreement.html", page);
+  Run([&](RavelinDownloaderDlg& w) {
+    IWebBrowser2* browser = w.m_dlgAgree.m_htmlAgreement.GetBrowser();
+    ASSERT_TRUE(browser);
+    std::wstring location;
+    EXPECT_TRUE(uitest::PumpUntil([&] { return !(location = LocationOf(browser)).empty(); }, 10000));
+    EXPECT_EQ(page, location) << "the view navigates to the page of our scheme";
+  });
+
+  std::string html = ResourceBytes(IDR_AGREEMENT, L"JS"), css = ResourceBytes(IDR_STYLE_CSS, L"CSS");
+  ASSERT_GT(html.size(), 1000u);
+  rvtest::UrlFetch fetched = rvtest::FetchUrl(page);
+  EXPECT_EQ(S_OK, fetched.result);
+  EXPECT_TRUE(html == fetched.bytes) << fetched.bytes.size() << " bytes fetched, " << html.size() << " embedded";
+  EXPECT_EQ(L"text/html", fetched.mime);
+
+  std::wstring style;
+  ASSERT_EQ(S_OK, rvtest::CombineUrl(page, L"style.css", &style));
+  const struct { const char* written; const std::string& in; const std::wstring& base; WORD id; const wchar_t* type;
+                 const wchar_t* mime; } links[] = {
+      {"href=\"style.css\"", html, page, IDR_STYLE_CSS, L"CSS", L"text/css"},
+      {"src=\"jquery.min.js\"", html, page, IDR_JQUERY, L"JS", L"text/javascript"},
+      {"src=\"jquery.nicescroll.js\"", html, page, IDR_NICESCROLL, L"JS", L"text/javascript"},
+      {"url(pop.png)", css, style, IDB_POP, L"PNG", L"image/png"},
+  };
+  for (const auto& link : links) {
+    // The link as the page (or its style sheet) writes it, resolved as the view resolves it.
+    std::string text(link.written);
+    ASSERT_NE(std::string::npos, link.in.find(text)) << text;
+    size_t open = text.find_first_of("\"("), close = text.find_last_of("\")");
+    std::wstring relative(text.begin() + open + 1, text.begin() + close), url;
+    ASSERT_EQ(S_OK, rvtest::CombineUrl(link.base, relative, &url)) << text;
+    EXPECT_EQ(L"rvassets://agreement/" + relative, url);
+    std::string embedded = ResourceBytes(link.id, link.type);
+    ASSERT_FALSE(embedded.empty()) << text;
+    fetched = rvtest::FetchUrl(url);
+    EXPECT_EQ(S_OK, fetched.result) << text;
+    EXPECT_TRUE(embedded == fetched.bytes)
+        << text << ": " << fetched.bytes.size() << " bytes fetched, " << embedded.size() << " embedded";
+    EXPECT_EQ(std::wstring(link.mime), fetched.mime) << text;
+  }
+  EXPECT_EQ(INET_E_RESOURCE_NOT_FOUND, rvtest::FetchUrl(L"rvassets://agreement/agreement.htm").result);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // Paths the test programs use: the source tree, the build tree and per-test scratch folders,
 // all as Windows paths (Wine maps the Linux root to drive Z:).
 #pragma once
-#include <set>
 #include <string>
 
 namespace rvtest {
@@ -18,7 +17,5 @@ std::wstring FreshDir(const std::string& name);
 std::string ReadFileBytes(const std::wstring& path);
 // Writes a file whole; false on failure.
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
-// The names of the folders that a search pattern finds ("C:\\x\\run*"), "." and ".." left out.
-std::set<std::wstring> FolderNames(const std::wstring& pattern);
 
 }  // namespace rvtest

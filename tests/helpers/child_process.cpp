@@ -5,23 +5,14 @@
 
 namespace helperstest {
 
-namespace {
-
-bool Start(const std::wstring& args, const std::wstring& folder, PROCESS_INFORMATION* pi) {
+long RunChild(const std::wstring& args, const std::wstring& folder) {
   std::wstring exe = rvtest::WinPath(RV_HELPERS_CHILD);
   std::wstring cmd = L"\"" + exe + L"\" " + args;
   STARTUPINFOW si = {sizeof si};
-  return CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.empty() ? nullptr : folder.c_str(), &si, pi) != FALSE;
-}
-
-}  // namespace
-
-bool StartChild(const std::wstring& args, PROCESS_INFORMATION* pi) { return Start(args, L"", pi); }
-
-long RunChild(const std::wstring& args, const std::wstring& folder) {
   PROCESS_INFORMATION pi = {};
-  if (!Start(args, folder, &pi)) return -1;
+  if (!CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr,
+                      folder.empty() ? nullptr : folder.c_str(), &si, &pi))
+    return -1;
   CloseHandle(pi.hThread);
   DWORD code = static_cast<DWORD>(-1);
   if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);

@@ -10,8 +10,5 @@ namespace helperstest {
 // Runs helpers_child.exe with the arguments in the folder (empty: the test's own); returns its
 // exit code, or -1 when it could not be started or did not end within 60 s.
 long RunChild(const std::wstring& args, const std::wstring& folder = L"");
-// Starts helpers_child.exe with the arguments without waiting; the caller closes pi's handles.
-// False when it could not be started.
-bool StartChild(const std::wstring& args, PROCESS_INFORMATION* pi);
 
 }  // namespace helperstest

@@ -2,9 +2,6 @@
 //   helpers_child osname <out-file>        writes GetOSName() as UTF-8
 //   helpers_child osname-query <out-file>  the same as if ntdll lacked its true-version query
 //   helpers_child crash                    installs CrashDumpFilter and dereferences null
-//   helpers_child run-start <out> [stay]   a run's start: removes ended runs' folders, makes its
-//                                          own, writes its path (ANSI), then stays until it is
-//                                          ended or ends itself by termination as the product does
 #include <winsock2.h>
 #include <windows.h>
 
@@ -13,9 +10,7 @@
 
 #include "helpers/CrashDump.h"
 #include "helpers/OsName.h"
-#include "helpers/RunFolder.h"
 #include "helpers/StringConv.h"
-#include "helpers/TempAssetFolder.h"
 
 int main(int argc, char** argv) {
   if (argc == 3 && (!strcmp(argv[1], "osname") || !strcmp(argv[1], "osname-query"))) {
@@ -32,16 +27,6 @@ int main(int argc, char** argv) {
     volatile int* nowhere = nullptr;
     *nowhere = 1;
     return 3;  // not reached
-  }
-  if ((argc == 3 || (argc == 4 && !strcmp(argv[3], "stay"))) && !strcmp(argv[1], "run-start")) {
-    RemoveEndedRunFolders(GetTempAssetFolder());
-    std::string folder = WStringToString(MakeFreshAssetFolder());
-    FILE* out = fopen(argv[2], "wb");
-    if (!out) return 2;
-    fwrite(folder.data(), 1, folder.size(), out);
-    fclose(out);
-    if (argc == 4) Sleep(120000);  // the test ends it sooner; bounded should it fail first
-    TerminateProcess(GetCurrentProcess(), 0);
   }
   return 1;
 }

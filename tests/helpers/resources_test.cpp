@@ -1,4 +1,4 @@
-// Reading the program's own resources into files and into size-checked buffers.
+// Reading the program's own resources into size-checked buffers.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -19,34 +19,6 @@ const std::string& Sample() {
 }
 
 }  // namespace
-
-TEST(ExtractResourceToFile, WritesTheWholeResourceReplacingAFile) {
-  ASSERT_FALSE(Sample().empty());
-  std::wstring target = rvtest::FreshDir("extract") + L"\\agreement.html";
-  ASSERT_TRUE(rvtest::WriteFileBytes(target, std::string(Sample().size() * 3, 'x')));
-  EXPECT_TRUE(ExtractResourceToFile(101, L"TXT", target.c_str()));
-  EXPECT_EQ(Sample(), rvtest::ReadFileBytes(target));
-}
-
-TEST(ExtractResourceToFile, MissingResourceCreatesNoFile) {
-  std::wstring dir = rvtest::FreshDir("extract_missing");
-  struct Case {
-    const char* name;
-    WORD id;
-    const wchar_t* type;
-  } cases[] = {{"unknown id", 999, L"TXT"}, {"id of another type", 101, L"PNG"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::wstring target = dir + L"\\out.bin";
-    EXPECT_FALSE(ExtractResourceToFile(c.id, c.type, target.c_str()));
-    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(target.c_str()));
-  }
-}
-
-TEST(ExtractResourceToFile, UnwritableTargetFails) {
-  std::wstring target = rvtest::FreshDir("extract_unwritable") + L"\\absent\\out.bin";
-  EXPECT_FALSE(ExtractResourceToFile(101, L"TXT", target.c_str()));
-}
 
 TEST(LoadResourceToBuffer, CopiesWithAZeroByteBehindOrRefuses) {
   const size_t size = Sample().size();
