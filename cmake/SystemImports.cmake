@@ -4,7 +4,7 @@
 # installer would run with its rights. So the system DLLs outside that list are linked through
 # delay-import libraries made from the toolchain's own (same names, so -l<name> finds ours
 # first): each is loaded at its first call, from System32 (app/SystemDllSearch.cpp).
-set(RV_DELAYED_DLLS bcrypt crypt32 dbghelp iphlpapi winmm)
+set(RV_DELAYED_DLLS bcrypt crypt32 dbghelp iphlpapi urlmon winmm)
 set(RV_DELAYIMP_DIR ${CMAKE_BINARY_DIR}/delayimp)
 if(RV_ARCH STREQUAL i686)
   set(rv_dlltool_machine i386)

@@ -107,7 +107,7 @@ private:
 // beside it: it loads none of them, and still starts, reports (its device id needs one of them)
 // and installs.
 TEST_F(ProductElevated, LoadsNoDllPutBesideTheExecutable) {
-  const std::vector<std::wstring> names = {L"bcrypt", L"crypt32", L"dbghelp", L"iphlpapi", L"winmm"};
+  const std::vector<std::wstring> names = {L"bcrypt", L"crypt32", L"dbghelp", L"iphlpapi", L"urlmon", L"winmm"};
   struct Case {
     const char* program;
     std::string unixExe;
