@@ -1,8 +1,14 @@
 #!/usr/bin/env python3
 """Makes a delay-import library for one system DLL from the toolchain's own import library: the
-same functions, each resolved at its first call instead of at the program's start.
+same functions, each resolved at its first call instead of at the program's start; and an object
+that refers to every function's stub, for the program to link.
 
-usage: delay_import_lib.py DLLTOOL NM MACHINE IMPORT_LIB OUT_LIB
+ld keeps a function's stub only when something calls the function by its own name; a caller
+declared with dllimport goes through the import address entry alone, and that entry's first
+value is the stub (it calls the delay-load helper): without the stub it would be zero. The
+object keeps every stub.
+
+usage: delay_import_lib.py DLLTOOL NM CC MACHINE IMPORT_LIB OUT_LIB OUT_OBJECT
 MACHINE is dlltool's: i386 or i386:x86-64.
 """
 import os
@@ -12,7 +18,7 @@ import sys
 
 
 def main():
-    dlltool, nm, machine, import_lib, out = sys.argv[1:6]
+    dlltool, nm, cc, machine, import_lib, out, keep = sys.argv[1:8]
     dll = subprocess.run([dlltool, "--identify", import_lib], check=True, capture_output=True,
                          text=True).stdout.strip()
     symbols = subprocess.run([nm, "-g", import_lib], check=True, capture_output=True,
@@ -35,6 +41,15 @@ def main():
     if os.path.exists(out):
         os.remove(out)
     subprocess.run(command, check=True)
+
+    # The stubs by their symbols: i686 puts an underscore before C names.
+    word, underscore = (".long", "_") if machine == "i386" else (".quad", "")
+    source = keep + ".s"
+    with open(source, "w") as f:
+        f.write("\t.section .rdata\n")
+        for name in names:
+            f.write("\t%s %s%s\n" % (word, underscore, name))
+    subprocess.run([cc, "-c", source, "-o", keep], check=True)
 
 
 if __name__ == "__main__":

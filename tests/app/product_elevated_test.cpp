@@ -10,6 +10,7 @@
 
 #include "event_service.h"
 #include "folder_watch.h"
+#include "native_first.h"
 #include "remote_windows.h"
 #include "resource.h"
 #include "test_paths.h"
@@ -82,27 +83,6 @@ TEST_F(ProductElevated, AStartWritesNothingBesideTheExecutable) {
   EXPECT_EQ(std::set<std::wstring>(), watch.Added());
 }
 
-// Wine's load order for one program: the named DLLs native first, that is looked for as Windows
-// looks for a DLL that is not one of its known DLLs (the program's own folder first).
-class NativeFirst {
-public:
-  NativeFirst(const std::wstring& exe, const std::vector<std::wstring>& dlls)
-      : m_key(L"Software\\Wine\\AppDefaults\\" + exe.substr(exe.find_last_of(L'\\') + 1)) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, (m_key + L"\\DllOverrides").c_str(), 0, nullptr, 0, KEY_SET_VALUE,
-                        nullptr, &key, nullptr) != ERROR_SUCCESS)
-      return;
-    const wchar_t order[] = L"native,builtin";
-    for (const std::wstring& dll : dlls)
-      RegSetValueExW(key, dll.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(order), sizeof order);
-    RegCloseKey(key);
-  }
-  ~NativeFirst() { RegDeleteTreeW(HKEY_CURRENT_USER, m_key.c_str()); }
-
-private:
-  std::wstring m_key;
-};
-
 // DLLs of the names of every system DLL the product uses outside Windows' known DLLs are put
 // beside it: it loads none of them, and still starts, reports (its device id needs one of them)
 // and installs.
@@ -129,7 +109,7 @@ TEST_F(ProductElevated, LoadsNoDllPutBesideTheExecutable) {
     for (const std::wstring& name : names)
       ASSERT_TRUE(CopyFileW(rvtest::WinPath(RV_PLANTED_DLL).c_str(), (product.m_dir + L"\\" + name + L".dll").c_str(),
                             FALSE));
-    NativeFirst order(product.m_exe, names);
+    rvtest::NativeFirst order(product.m_exe, names);
     ASSERT_TRUE(product.Start());
     HWND main = product.WaitMainWindow(60000);
     ASSERT_TRUE(main);
