@@ -33,6 +33,11 @@ long long BodyBytes(const std::vector<Fetch>& fetches);
 long long RangeStart(const Fetch& f);
 // The package's parts, and the archive too when asked, laid into the folder before Install.
 void CopyFromPackage(const std::wstring& folder, bool archiveToo);
+// What differs from the paused look (Continue shown and enabled; Pause, Install and Play hidden;
+// no pop-up) now; "" when the window looks paused.
+std::string UnlikePaused(const Installer& in);
+// How often the product's trace says that a worker ("download worker", "part-list worker") ended.
+int WorkerEnds(const Installer& in, const std::string& worker);
 
 class Install : public ::testing::Test {
 protected:
