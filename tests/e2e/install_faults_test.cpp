@@ -232,11 +232,7 @@ TEST_P(PauseThenFailure, ChangesOnlyWhatItsCauseSaysAndContinueInstalls) {
   }
   if (c.partsPresent) CopyFromPackage(folder, false);
   Installer in;
-  in.Hold(c.moment);
-  START_INSTALL(in);
-  ASSERT_TRUE(WaitFor([&] { return in.Reached(c.moment) == 1; }, 120000)) << "the worker never reached " << c.moment;
-  ASSERT_TRUE(in.Click(IDC_PAUSE));
-  ASSERT_TRUE(in.WaitPaused(20000));
+  INSTALL_AND_PAUSE_AT(in, c.moment);
   ASSERT_TRUE(WaitFor([&] { return Count(EventIds(), "DL_Pause") == 1; }, 20000));
   Sleep(1000);  // the pause's stop has reached what ran then, and nginx has logged it
   size_t paused = LogMark();

@@ -161,6 +161,15 @@ void Install::ExpectFetchedOnceFrom(const std::string& source) {
   }
 }
 
+void Install::InstallAndPauseAt(Installer& in, const char* moment) {
+  in.Hold(moment);
+  StartInstall(in);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(WaitFor([&] { return in.Reached(moment) == 1; }, 120000)) << "the worker never reached " << moment;
+  ASSERT_TRUE(in.Click(IDC_PAUSE));
+  ASSERT_TRUE(in.WaitPaused(20000));
+}
+
 void Install::StartSlowInstall(Installer& in) {
   ASSERT_EQ(0, Cdn("throttle main 100k"));
   mark = LogMark();

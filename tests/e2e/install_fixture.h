@@ -55,6 +55,9 @@ protected:
   // No fetch reached the other source's endpoints, and each fetched file came in whole once
   // (nothing present before, nothing fetched twice).
   void ExpectFetchedOnceFrom(const std::string& source);
+  // Install with the product's workers held at moment (app/WorkflowMoments.h), then Pause once
+  // a worker is held there: the window paused, the worker still held.
+  void InstallAndPauseAt(Installer& in, const char* moment);
   // The main source slowed down, Install, and the archive partly in: the moment to pause,
   // close or kill.
   void StartSlowInstall(Installer& in);
@@ -70,6 +73,10 @@ protected:
 
 #define START_INSTALL(in, ...)     \
   StartInstall(in, ##__VA_ARGS__); \
+  if (HasFatalFailure()) return
+
+#define INSTALL_AND_PAUSE_AT(in, moment) \
+  InstallAndPauseAt(in, moment);            \
   if (HasFatalFailure()) return
 
 #define START_SLOW_INSTALL(in) \
