@@ -235,7 +235,8 @@ public:
   // Phase 5 and the installation steps, once.
   void FinishInstallOnUi();
   // Stops the engine calls of workers that began before the finish and waits (pumping) until
-  // they have ended.
+  // they have ended, stopping them again meanwhile; bounded (a call hanging in the engine), and
+  // traced when the bound is reached.
   void StopLateTransfers();
   void OnPlay();
 

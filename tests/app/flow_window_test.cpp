@@ -674,6 +674,54 @@ TEST_F(FlowTest, TheFinishStopsATransferStillRunningBeforeTheTemporaryFolderGoes
   });
 }
 
+// A call that stays in the engine longer than one stop raises its flags (one that does not see
+// them for a while; here the count of calls in the engine held up by the test as such a call
+// holds it): the finish stops it again and waits until it has ended before the temporary folder
+// goes. Its progress samples meanwhile find the window ready to play: the final amount and
+// status stay, and no milestone report starts to read the status file about to go.
+TEST_F(FlowTest, TheFinishWaitsForACallLongInTheEngineWhoseSamplesChangeNothing) {
+  Run([&](RavelinDownloaderDlg& dlg) {
+    PrepareFinish(dlg, "long_call");
+    dlg.m_dTotalMB = 20;  // the archive's 10 MB present, a part's 10 MB still to come
+    HWND hwnd = dlg.m_hWnd;
+    std::wstring tmp = dir + L"\\tmp_download";
+    std::wstring amountBefore, amountAfter, statusBefore, statusAfter;
+    size_t milestonesBefore = 0, milestonesAfter = 0;
+    bool ready = false, tmpThere = false;
+    ++dlg.m_nEngineCalls;  // in the engine since before the finish
+    Background call([&] {
+      DWORD start = GetTickCount();
+      while (dlg.m_nPhase != RavelinDownloaderDlg::kPhaseReady && GetTickCount() - start < 20000) Sleep(10);
+      ready = dlg.m_nPhase == RavelinDownloaderDlg::kPhaseReady;
+      DWORD readyAt = GetTickCount();
+      Sleep(1000);  // the finish's reports have come in
+      amountBefore = Text(dlg.m_lblAmount);
+      statusBefore = Text(dlg.m_lblStatus);
+      milestonesBefore = Count("DL_Downloaded");
+      SendSample(hwnd, 2, 9 << 20, 100.0, "https://x/2301/data001.pak");
+      amountAfter = Text(dlg.m_lblAmount);
+      statusAfter = Text(dlg.m_lblStatus);
+      Sleep(1000);
+      milestonesAfter = Count("DL_Downloaded");
+      while (GetTickCount() - readyAt < 7000) Sleep(10);  // longer than one stop's repeats
+      tmpThere = GetFileAttributesW(tmp.c_str()) != INVALID_FILE_ATTRIBUTES;
+      --dlg.m_nEngineCalls;  // the call ends
+    });
+    dlg.m_bDownloaded = dlg.m_bExtracted = dlg.m_bChecked = true;
+    Background([&] { dlg.FinishInstall(); }).Finish();
+    call.Finish();
+    ASSERT_TRUE(ready);
+    EXPECT_TRUE(tmpThere) << "the temporary folder went while a call was still in the engine";
+    EXPECT_TRUE(uitest::PumpUntil([&] { return GetFileAttributesW(tmp.c_str()) == INVALID_FILE_ATTRIBUTES; }, 10000))
+        << "the temporary folder stays after the call ended";
+    EXPECT_EQ(L"下载量: 20.0MB/20.0MB", amountBefore);
+    EXPECT_EQ(amountBefore, amountAfter) << "a sample after ready to play";
+    EXPECT_EQ(statusBefore, statusAfter) << "a sample after ready to play";
+    EXPECT_EQ(milestonesBefore, milestonesAfter) << "a milestone report after ready to play";
+    EXPECT_TRUE(Visible(dlg.m_btnPlay) && dlg.m_btnPlay.IsWindowEnabled());
+  });
+}
+
 // A pause holds for the start it overtook: a transfer of that start that is in the engine is
 // stopped, and one that would begin after the pause (its worker was hashing) is not made. A start
 // made after the pause (Continue, a restart) transfers as usual.
