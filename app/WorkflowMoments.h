@@ -12,8 +12,8 @@
 //   "parts-hashed"    the part-list worker, after hashing the parts present before its transfer
 //   "parts-checked"   the part-list worker, its parts all verified, before it hands over the finish
 //   "extraction-step" the download worker, its extraction begun (busy), before the archive is read
-//   "failed"          either worker, its attempt failed, before it hands the failure's window
-//                     steps (reports, pause, restart, paused look, box) to the UI thread
+//   "failed"          either worker, a failure met, before it hands the failure's window steps
+//                     (reports, pause, restart, paused look, box) over (PostUnlessOvertaken)
 inline std::atomic<void (*)(const char* moment)> g_atWorkflowMoment{nullptr};
 
 inline void AtWorkflowMoment(const char* moment) {
