@@ -1,5 +1,5 @@
-// Any thread: the window's hand-off to the UI thread (PostToUi) and the version text that the
-// workers share with it.
+// Any thread: the window's hand-off to the UI thread (PostToUi, and PostUnlessOvertaken for a
+// failure's steps) and the version text that the workers share with it.
 #include "app/MainDlg.h"
 #include "app/WorkflowMoments.h"
 #include "app/WorkflowTrace.h"

@@ -133,9 +133,9 @@ unsigned PartListWorker(const std::shared_ptr<DownloadThreadParam>& param) {
     }
     // Paused during the check: the parts that failed are checked again after Continue.
     if (d.Overtaken(p)) return 0;
-    // Only the first part that failed is reported and deleted; the others are checked again
-    // by the next attempt.
-    // The part goes whatever comes after; the window's steps only while the start holds.
+    // Only the first part that failed is reported and deleted (its bytes are wrong, whatever
+    // comes after); the others are checked again by the next attempt. The reports, pause and
+    // restart only while the start is not overtaken.
     std::string name = WStringToString(files[failed].name);
     bool c3 = IsC3PartName(name);
     d.m_verifier.RemoveFile(files[failed].path);
