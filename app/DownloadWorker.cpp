@@ -39,19 +39,9 @@ bool IsVersionChar(wchar_t c) {
          c == L'.' || c == L'-' || c == L'_';
 }
 
-// The checked archive is unusable (it failed its check, or does not decode): it goes, and the
-// window pauses, restarts from the main source and reports the error, in that order.
-void RestartWithoutArchive(RavelinDownloaderDlg& d, const std::wstring& archivePath,
-                           const wchar_t* errorType) {
-  d.m_bDownloaded = false;
-  d.m_verifier.RemoveFile(archivePath);
-  d.PostToUi([errorType](RavelinDownloaderDlg& w) {
-    w.SetPresent(kArchiveName, 0);
-    w.OnPause();
-    w.StartDownload(false, false);
-    w.ReportError(errorType);
-  });
-}
+// The moments after each fetch of the version file, by base (1 to 4).
+const char* const kVersionFetched[] = {"version-fetched-1", "version-fetched-2", "version-fetched-3",
+                                       "version-fetched-4"};
 
 }  // namespace
 
@@ -78,15 +68,23 @@ bool RavelinDownloaderDlg::FetchVersionAndPartList(const DownloadThreadParam& p)
       int length = 0;
       std::wstring url = std::wstring(bases[i]) + L"version.dat";
       HttpDownToBuffer(url.c_str(), buffer, &length, kVersionBufferBytes);
+      AtWorkflowMoment(kVersionFetched[i]);
+      // A stop made during the fetch: no further base, no report; Continue fetches anew.
+      if (Overtaken(p)) return false;
       std::wstring version = ParseVersionText(buffer, length);
       if (!version.empty()) {
         SetVersion(version.c_str());
         break;
       }
-      if (i == 1) ReportError(kErrorTransfer);
+      if (i == 1)
+        PostUnlessOvertaken(p, "report of the version's main bases", [](RavelinDownloaderDlg& w) {
+          w.ReportError(kErrorTransfer);
+        });
       if (i == 3) {
-        ReportError(kErrorNoVersionFallback);
-        ReportError(kErrorNoVersion);
+        PostUnlessOvertaken(p, "report of no version", [](RavelinDownloaderDlg& w) {
+          w.ReportError(kErrorNoVersionFallback);
+          w.ReportError(kErrorNoVersion);
+        });
         return false;
       }
     }
@@ -104,16 +102,20 @@ bool RavelinDownloaderDlg::FetchVersionAndPartList(const DownloadThreadParam& p)
     CString version = GetVersion();
     if (!DownloadPartListFile(p, CString(m_szDomainUrl) + version + tail) &&
         !DownloadPartListFile(p, CString(m_szSourceIp) + version + tail)) {
-      if (!Overtaken(p)) ReportError(kErrorNoPartList);
+      ReportNoPartList(p);
       return false;
     }
   }
   // A part file this folder cannot name would fail every transfer: no usable list here.
   if (!PartFilesFit(m_vecParts, p.szInstallDir)) {
-    ReportError(kErrorNoPartList);
+    ReportNoPartList(p);
     return false;
   }
   return true;
+}
+
+void RavelinDownloaderDlg::ReportNoPartList(const DownloadThreadParam& p) {
+  PostUnlessOvertaken(p, "report of no part list", [](RavelinDownloaderDlg& w) { w.ReportError(kErrorNoPartList); });
 }
 
 bool RavelinDownloaderDlg::DownloadPartListFile(const DownloadThreadParam& p, const CString& url) {
@@ -217,6 +219,42 @@ void RavelinDownloaderDlg::TakeOverPendingStart() {
   }
 }
 
+void RavelinDownloaderDlg::RestartWithoutArchive(const DownloadThreadParam& p, const std::wstring& archivePath,
+                                                 const wchar_t* errorType) {
+  m_bDownloaded = false;
+  m_verifier.RemoveFile(archivePath);
+  PostToUi([](RavelinDownloaderDlg& w) { w.SetPresent(kArchiveName, 0); });  // the display follows the disk
+  PostUnlessOvertaken(p, "restart without the archive", [errorType](RavelinDownloaderDlg& w) {
+    w.OnPause();
+    w.StartDownload(false, false);
+    w.ReportError(errorType);
+  });
+}
+
+void RavelinDownloaderDlg::AfterFailedExtraction(const DownloadThreadParam& p, ExtractionOutcome outcome,
+                                                 const std::wstring& archivePath) {
+  m_bExtracted = false;
+  switch (outcome) {
+    case ExtractionOutcome::kDriveFull:
+      // The archive passed its check, so it stays for the next attempt.
+      m_bDownloaded = false;
+      PostUnlessOvertaken(p, "free-space box after the extraction",
+                          [](RavelinDownloaderDlg& w) { w.OnExtractionOutOfSpace(); });
+      break;
+    case ExtractionOutcome::kKeepAndPause:
+      // It stays; Continue extracts it again without fetching it.
+      m_bDownloaded = false;
+      PostUnlessOvertaken(p, "pause after the extraction", [](RavelinDownloaderDlg& w) {
+        w.OnPause();
+        w.ReportError(kErrorExtraction);
+      });
+      break;
+    case ExtractionOutcome::kFetchAgain:
+      RestartWithoutArchive(p, archivePath, kErrorExtraction);
+      break;
+  }
+}
+
 void RavelinDownloaderDlg::StartPartsWorker(const std::shared_ptr<DownloadThreadParam>& param) {
   // The flag comes first: a part-list worker that finds every part present finishes at once,
   // and when the extraction was done before, its finish is the only one to come.
@@ -234,7 +272,7 @@ unsigned DownloadWorker(const std::shared_ptr<DownloadThreadParam>& param) {
 
   if (!d.FetchVersionAndPartList(p)) {
     TraceWorkflow("download worker: no version or part list");
-    if (!d.Overtaken(p)) d.PostToUi([](RavelinDownloaderDlg& w) { w.ShowPausedState(0); });
+    d.PostUnlessOvertaken(p, "paused look after the pre-check", [](RavelinDownloaderDlg& w) { w.ShowPausedState(0); });
     return 0;
   }
   std::wstring archivePath = CollapseBackslashes(p.szTmpDir + L"\\" + kArchiveNameW);
@@ -247,10 +285,8 @@ unsigned DownloadWorker(const std::shared_ptr<DownloadThreadParam>& param) {
     TraceWorkflow("download worker: archive transfer %d", r);
     if (r == RavelinDownloaderDlg::kEngineStopped || d.Overtaken(p)) return 0;  // a pause stopped it
     if (r != 1) {
-      d.ReportError(kErrorTransfer);
-      d.ReportError(kErrorArchiveTransfer);
       d.m_bDownloaded = false;
-      d.RestartFromFallback();
+      d.RestartFromFallback(p, {kErrorTransfer, kErrorArchiveTransfer});
       return 0;
     }
 
@@ -266,7 +302,7 @@ unsigned DownloadWorker(const std::shared_ptr<DownloadThreadParam>& param) {
     // is in the hash cache).
     if (d.Overtaken(p)) return 0;
     if (slot.result != 1) {
-      RestartWithoutArchive(d, slot.path, kErrorArchiveCheck);
+      d.RestartWithoutArchive(p, slot.path, kErrorArchiveCheck);
       return 0;
     }
   }
@@ -282,6 +318,7 @@ unsigned DownloadWorker(const std::shared_ptr<DownloadThreadParam>& param) {
   CDeCompressProgress progress;
   progress.Init(p.hWnd, &d.m_extractProgress, p.szInstallDir.c_str(), kUninstallListName);
   d.SetStartBusy(d.m_bExtractBusy, true);
+  AtWorkflowMoment("extraction-step");
   Rv7zFailure failure = Rv7zFailure::kNone;
   int extracted = rv7zWithCause(WStringToString(p.szInstallDir).c_str(), WStringToString(archivePath).c_str(),
                                 &progress, &failure);
@@ -292,24 +329,6 @@ unsigned DownloadWorker(const std::shared_ptr<DownloadThreadParam>& param) {
     d.ExtractionDone();
     return 0;
   }
-  d.m_bExtracted = false;
-  switch (OutcomeOfFailedExtraction(failure)) {
-    case ExtractionOutcome::kDriveFull:
-      // The archive passed its check, so it stays for the next attempt.
-      d.m_bDownloaded = false;
-      d.PostToUi([](RavelinDownloaderDlg& w) { w.OnExtractionOutOfSpace(); });
-      break;
-    case ExtractionOutcome::kKeepAndPause:
-      // It stays; Continue extracts it again without fetching it.
-      d.m_bDownloaded = false;
-      d.PostToUi([](RavelinDownloaderDlg& w) {
-        w.OnPause();
-        w.ReportError(kErrorExtraction);
-      });
-      break;
-    case ExtractionOutcome::kFetchAgain:
-      RestartWithoutArchive(d, archivePath, kErrorExtraction);
-      break;
-  }
+  d.AfterFailedExtraction(p, OutcomeOfFailedExtraction(failure), archivePath);
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "app/DownloadProgress.h"
 #include "app/ReportBody.h"
 #include "app/ExtractDisplay.h"
+#include "app/ExtractionOutcome.h"
 #include "app/FileHashCache.h"
 #include "app/FileVerifier.h"
 #include "app/FinishOnce.h"
@@ -127,9 +128,14 @@ public:
   // Whether a stop (a pause, the free-space box) was made after p's start, or the installation
   // is complete: the start's workers then make no transfer, send no error and restart nothing;
   // they end, and what they found done stays done.
-  bool Overtaken(const DownloadThreadParam& p) const {
-    return InstallComplete() || m_nStopsMade != p.nStopsAtStart;
-  }
+  bool Overtaken(const DownloadThreadParam& p) const { return OvertakenSince(p.nStopsAtStart); }
+  bool OvertakenSince(int stopsAtStart) const { return InstallComplete() || m_nStopsMade != stopsAtStart; }
+  // A window step of p's start that follows a failure (its reports, pause, restart, paused look
+  // or box), handed to the UI thread: it runs there only if the start is still not overtaken
+  // then. A stop is made on the UI thread, so one made after the worker's own look, before the
+  // step runs, still wins. The workflow moment "failed" comes first. False when not queued.
+  bool PostUnlessOvertaken(const DownloadThreadParam& p, const char* step,
+                           std::function<void(RavelinDownloaderDlg&)> action);
 
   // ---- commands (MainDlgCommands.cpp; UI thread) ----
   void OnCloseButton();
@@ -165,6 +171,8 @@ public:
   // start was overtaken.
   bool FetchVersionAndPartList(const DownloadThreadParam& p);
   bool DownloadPartListFile(const DownloadThreadParam& p, const CString& url);
+  // "25", unless the start was overtaken when the window gets to it.
+  void ReportNoPartList(const DownloadThreadParam& p);
   // The archive at path: hashed when present (kept when it matches), then the transfer.
   int DownloadArchive(const DownloadThreadParam& p, const std::wstring& path);
   // Sets a busy flag that refuses starts (archive transfer, extraction); clearing it takes over
@@ -173,6 +181,13 @@ public:
   // Called right after a busy flag was cleared: starts the worker of a start that was refused
   // meanwhile (it waits for the calling worker to end).
   void TakeOverPendingStart();
+  // The checked archive is unusable (it failed its check, or does not decode): it goes whatever
+  // came after the start; then, unless the start was overtaken, the window pauses, restarts
+  // from the main source and reports errorType.
+  void RestartWithoutArchive(const DownloadThreadParam& p, const std::wstring& archivePath, const wchar_t* errorType);
+  // After a failed extraction, by its outcome: the archive goes or stays as the cause says; the
+  // window's steps (the box, the pause, "41", the restart) only while the start is not overtaken.
+  void AfterFailedExtraction(const DownloadThreadParam& p, ExtractionOutcome outcome, const std::wstring& archivePath);
   // The archive passed its check: it counts as downloaded, then the part-list worker starts.
   void StartPartsWorker(const std::shared_ptr<DownloadThreadParam>& param);
   // The step after a successful extraction: the flags, the extraction's last values on the
@@ -191,8 +206,9 @@ public:
   int CallEngine(const DownloadThreadParam& p, const std::wstring& list, const std::wstring& folder, HWND hWnd,
                  int nId);
   static constexpr int kEngineStopped = -199;
-  // After a failed transfer: pause, then restart from the fallback source (on the UI thread).
-  void RestartFromFallback();
+  // After a failed transfer: reports the errors, pauses, then restarts from the fallback source,
+  // all on the UI thread and only while p's start is not overtaken.
+  void RestartFromFallback(const DownloadThreadParam& p, std::vector<const wchar_t*> errors);
   // The workers' completion step: marks the installation complete when its three parts are
   // done, then hands the finish over to the UI thread.
   void FinishInstall();
@@ -219,7 +235,8 @@ public:
   // Phase 5 and the installation steps, once.
   void FinishInstallOnUi();
   // Stops the engine calls of workers that began before the finish and waits (pumping) until
-  // they have ended.
+  // they have ended, stopping them again meanwhile; bounded (a call hanging in the engine), and
+  // traced when the bound is reached.
   void StopLateTransfers();
   void OnPlay();
 

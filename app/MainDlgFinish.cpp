@@ -18,6 +18,9 @@ namespace {
 // How long the finish waits for the reports to read their sections before the status file goes:
 // they read a local file, so this bound is only reached when a report thread hangs.
 const DWORD kSectionReadWaitMs = 10000;
+// How long the finish waits for the engine calls still running to end once stopped: a stopped
+// call ends within a second or so; this bound is only reached when one hangs in the engine.
+const DWORD kLateCallsWaitMs = 60000;
 const size_t kMinPageAddress = 8;
 
 }  // namespace
@@ -90,13 +93,27 @@ void RavelinDownloaderDlg::StopLateTransfers() {
   // starts any more (the installation is complete), so once these have ended none is left.
   if (m_nEngineCalls == 0) return;
   TraceWorkflow("finish: %d transfer call(s) still running are stopped", m_nEngineCalls.load());
-  HANDLE stop = BeginStop();
-  if (!stop) return;
-  // The transfers send their progress to this thread while they end: it pumps meanwhile.
+  // Each stop raises the engine's flags while calls run, for a few seconds: one that has not
+  // ended by then is stopped again, until all have ended or the bound is reached. The transfers
+  // send their progress to this thread while they end: it pumps meanwhile (the window is ready
+  // to play, so their samples change nothing).
+  DWORD started = GetTickCount();
   m_bUiWaiting = true;
-  AfxWaitWithMessages(stop);
+  while (m_nEngineCalls > 0) {
+    if (GetTickCount() - started >= kLateCallsWaitMs) {
+      TraceWorkflow("finish: %d transfer call(s) still running after %u ms: the temporary folder goes all the same",
+                    m_nEngineCalls.load(), static_cast<unsigned>(kLateCallsWaitMs));
+      break;
+    }
+    HANDLE stop = BeginStop();
+    if (!stop) {
+      TraceWorkflow("finish: no stop thread (%lu)", static_cast<unsigned long>(GetLastError()));
+      break;
+    }
+    AfxWaitWithMessages(stop);
+    CloseHandle(stop);
+  }
   m_bUiWaiting = false;
-  CloseHandle(stop);
 }
 
 void RavelinDownloaderDlg::OnPlay() {

@@ -27,6 +27,10 @@ void RavelinDownloaderDlg::SetPresent(const std::string& name, double bytes) {
 
 LRESULT RavelinDownloaderDlg::OnDownProgress(WPARAM wParam, LPARAM lParam) {
   if (!wParam || lParam != kDownSampleTag) return 0;
+  // Ready to play: the finish wrote the final amount and status, and its reports read the status
+  // file before it goes. A late transfer's sample (the finish stops it, pumping meanwhile)
+  // changes nothing and starts no milestone report.
+  if (m_nPhase == kPhaseReady) return 0;
   // Sent by the transfer's thread, which waits meanwhile: the task is valid during this call.
   RefreshProgress(reinterpret_cast<const CurlTask*>(wParam));
   CheckFreeSpace();

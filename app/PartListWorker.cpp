@@ -133,15 +133,16 @@ unsigned PartListWorker(const std::shared_ptr<DownloadThreadParam>& param) {
     }
     // Paused during the check: the parts that failed are checked again after Continue.
     if (d.Overtaken(p)) return 0;
-    // Only the first part that failed is reported and deleted; the others are checked again
-    // by the next attempt.
+    // Only the first part that failed is reported and deleted (its bytes are wrong, whatever
+    // comes after); the others are checked again by the next attempt. The reports, pause and
+    // restart only while the start is not overtaken.
     std::string name = WStringToString(files[failed].name);
     bool c3 = IsC3PartName(name);
-    d.ReportError(c3 ? kErrorC3PartCheck : kErrorPartCheck);
     d.m_verifier.RemoveFile(files[failed].path);
     d.m_bChecked = false;
-    d.PostToUi([name, c3](RavelinDownloaderDlg& w) {
-      w.SetPresent(name, 0);
+    d.PostToUi([name](RavelinDownloaderDlg& w) { w.SetPresent(name, 0); });
+    d.PostUnlessOvertaken(p, "restart after a part's check", [c3](RavelinDownloaderDlg& w) {
+      w.ReportError(c3 ? kErrorC3PartCheck : kErrorPartCheck);
       w.OnPause();
       w.ReportError(c3 ? kErrorC3PartRestart : kErrorPartRestart);
       w.StartDownload(false, false);
@@ -149,8 +150,7 @@ unsigned PartListWorker(const std::shared_ptr<DownloadThreadParam>& param) {
     return -1;
   }
   if (r == RavelinDownloaderDlg::kEngineStopped || d.Overtaken(p)) return 0;  // a pause stopped the transfer
-  d.ReportError(kErrorTransfer);
   d.m_bChecked = false;
-  d.RestartFromFallback();
+  d.RestartFromFallback(p, {kErrorTransfer});
   return 0;
 }

@@ -30,9 +30,9 @@ int RavelinDownloaderDlg::CallEngine(const DownloadThreadParam& p, const std::ws
   return r;
 }
 
-void RavelinDownloaderDlg::RestartFromFallback() {
-  PostToUi([](RavelinDownloaderDlg& w) {
-    if (w.KeepsReadyLook("restart from the fallback source")) return;
+void RavelinDownloaderDlg::RestartFromFallback(const DownloadThreadParam& p, std::vector<const wchar_t*> errors) {
+  PostUnlessOvertaken(p, "restart from the fallback source", [errors](RavelinDownloaderDlg& w) {
+    for (const wchar_t* error : errors) w.ReportError(error);
     w.OnPause();
     w.m_nPhase = kPhaseFailed;  // the restart takes the fallback source
     w.StartDownload(false, false);

@@ -18,5 +18,11 @@ bool CreateFolderPath(const std::wstring& path) {
   if (IsFolder(p)) return true;
   size_t slash = p.find_last_of(L"\\/");
   if (slash != std::wstring::npos && !CreateFolderPath(p.substr(0, slash + 1))) return false;
-  return CreateDirectoryW(p.c_str(), nullptr) || IsFolder(p);
+  if (CreateDirectoryW(p.c_str(), nullptr)) return true;
+  // Made meanwhile by someone else: fine. Otherwise the creation's own error stands (a full
+  // drive, say): the look at the path would put "not found" in its place.
+  DWORD error = GetLastError();
+  if (IsFolder(p)) return true;
+  SetLastError(error);
+  return false;
 }

@@ -449,6 +449,113 @@ TEST_F(FlowTest, TooLittleSpaceWarnsOncePerAttemptThenOffersInstall) {
   });
 }
 
+// A failure of an attempt hands its window steps (reports, pause, restart, box) to the UI thread.
+// A stop made after the attempt's start, even one handled after the worker looked and posted,
+// leaves the window as the stop left it: the failure changes only the disk, as its cause says
+// (an archive that does not decode goes, a kept one stays). Each step runs once as it is
+// (nothing stopped the start) and once followed by a Pause before the UI thread gets to it.
+TEST_F(FlowTest, AFailureOfAStartThatAStopOvertookChangesOnlyTheDisk) {
+  using Step = void (*)(RavelinDownloaderDlg&, const DownloadThreadParam&, const std::wstring& archive);
+  const struct {
+    const char* name;
+    Step step;
+    std::vector<std::string> errors;  // reported when nothing stopped the start (sorted)
+    int pauses;                       // "DL_Pause" of the step itself
+    bool restarts, box, archiveStays;
+  } cases[] = {
+      {"the archive's transfer failed",
+       [](RavelinDownloaderDlg& d, const DownloadThreadParam& p, const std::wstring&) {
+         d.RestartFromFallback(p, {L"11", L"23"});
+       },
+       {"11", "23"}, 1, true, false, true},
+      {"the archive failed its check",
+       [](RavelinDownloaderDlg& d, const DownloadThreadParam& p, const std::wstring& archive) {
+         d.RestartWithoutArchive(p, archive, L"33");
+       },
+       {"33"}, 1, true, false, false},
+      {"the extraction: the archive does not decode",
+       [](RavelinDownloaderDlg& d, const DownloadThreadParam& p, const std::wstring& archive) {
+         d.AfterFailedExtraction(p, ExtractionOutcome::kFetchAgain, archive);
+       },
+       {"41"}, 1, true, false, false},
+      {"the extraction: a target held open",
+       [](RavelinDownloaderDlg& d, const DownloadThreadParam& p, const std::wstring& archive) {
+         d.AfterFailedExtraction(p, ExtractionOutcome::kKeepAndPause, archive);
+       },
+       {"41"}, 1, false, false, true},
+      {"the extraction: the drive is full",
+       [](RavelinDownloaderDlg& d, const DownloadThreadParam& p, const std::wstring& archive) {
+         d.AfterFailedExtraction(p, ExtractionOutcome::kDriveFull, archive);
+       },
+       {}, 1, false, true, true},
+      {"the pre-check: a part the folder cannot name",
+       [](RavelinDownloaderDlg& d, const DownloadThreadParam& p, const std::wstring&) {
+         EXPECT_FALSE(d.FetchVersionAndPartList(p));
+       },
+       {"25"}, 0, false, false, true},
+  };
+  Run([&](RavelinDownloaderDlg& dlg) {
+    g_mainWindow = dlg.m_hWnd;
+    DWORD ui = GetCurrentThreadId();
+    int n = 0;
+    for (const auto& c : cases)
+      for (bool stopped : {false, true}) {
+        std::string what = std::string(c.name) + (stopped ? ", then a Pause" : "");
+        Prepare(dlg, "failure_after_stop_" + std::to_string(n++));
+        // The version and a list known, the list's part too long for this folder (the pre-check's
+        // case): no step here fetches anything.
+        std::string name = "data" + std::string(259 - (dir.size() + 1) - 4 - 4 + 1, 'n');
+        PartRecords parts;
+        ASSERT_EQ(PartListStatus::kOk, ParsePartListText("lumora.7z[][1][1][1]\n" + name + "[][1][1][1]\n", &parts));
+        dlg.m_vecParts = parts;
+        dlg.SetVersion(L"1.0");
+        // Starts are kept for a transfer said to run: no worker runs here, and a restart shows as
+        // a start kept (the attempt's own is dropped).
+        dlg.m_bArchiveBusy = true;
+        dlg.StartDownload(true, false);
+        dlg.m_pendingStart.reset();
+        DownloadThreadParam p;
+        p.szInstallDir = dir + L"\\";
+        p.szTmpDir = dir + L"\\tmp_download";
+        p.pDlg = &dlg;
+        p.nStopsAtStart = dlg.m_nStopsMade;
+        std::wstring archive = p.szTmpDir + L"\\lumora.7z";
+        ASSERT_TRUE(rvtest::WriteFileBytes(archive, "the checked archive"));
+        std::atomic<bool> done{false}, boxShown{false};
+        std::thread closer([&] {
+          for (; !done; Sleep(50))
+            if (!SpaceBoxes(ui).empty()) {
+              boxShown = true;
+              CloseSpaceBoxes(ui);
+            }
+        });
+        c.step(dlg, p, archive);
+        if (stopped) dlg.OnPause();  // handled after the step was posted, before it runs
+        uitest::PumpFor(500);
+        done = true;
+        closer.join();
+        size_t expected = stopped ? 1 : c.errors.size() + c.pauses;
+        if (expected) {
+          EXPECT_TRUE(WaitEvents(expected)) << what;
+        }
+        WaitEventsQuiet(300, 3000);
+        EXPECT_EQ(stopped ? std::vector<std::string>{} : c.errors, ErrorTypes()) << what;
+        EXPECT_EQ(static_cast<size_t>(stopped ? 1 : c.pauses), Count("DL_Pause")) << what;
+        EXPECT_EQ(!stopped && c.restarts, dlg.m_pendingStart != nullptr) << what << ": a restart";
+        EXPECT_EQ(!stopped && c.restarts ? 1 : 0, dlg.m_nRetryCount.load()) << what;
+        EXPECT_EQ(!stopped && c.box, boxShown.load()) << what << ": the free-space box";
+        EXPECT_EQ(c.archiveStays, GetFileAttributesW(archive.c_str()) != INVALID_FILE_ATTRIBUTES) << what;
+        if (stopped) {
+          EXPECT_EQ(RavelinDownloaderDlg::kPhasePaused, dlg.m_nPhase) << what;
+          EXPECT_TRUE(Visible(dlg.m_btnContinue) && !Visible(dlg.m_btnPause) && !Visible(dlg.m_btnInstall)) << what;
+        }
+        dlg.m_pendingStart.reset();
+        ClearEvents();
+      }
+    dlg.m_bArchiveBusy = false;
+  });
+}
+
 TEST_F(FlowTest, TheSpinnerShowsExtractionOverTransfersAndChecksOtherwise) {
   // Each case starts from a look other than the one the tick must leave, so that a tick that
   // shows, hides or writes where it should not is seen; "left as is" is checked from both looks.
@@ -564,6 +671,54 @@ TEST_F(FlowTest, TheFinishStopsATransferStillRunningBeforeTheTemporaryFolderGoes
     EXPECT_EQ(RavelinDownloaderDlg::kEngineStopped, result.load());
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(p.szTmpDir.c_str()));
     EXPECT_EQ(0, dlg.m_nEngineCalls.load());
+  });
+}
+
+// A call that stays in the engine longer than one stop raises its flags (one that does not see
+// them for a while; here the count of calls in the engine held up by the test as such a call
+// holds it): the finish stops it again and waits until it has ended before the temporary folder
+// goes. Its progress samples meanwhile find the window ready to play: the final amount and
+// status stay, and no milestone report starts to read the status file about to go.
+TEST_F(FlowTest, TheFinishWaitsForACallLongInTheEngineWhoseSamplesChangeNothing) {
+  Run([&](RavelinDownloaderDlg& dlg) {
+    PrepareFinish(dlg, "long_call");
+    dlg.m_dTotalMB = 20;  // the archive's 10 MB present, a part's 10 MB still to come
+    HWND hwnd = dlg.m_hWnd;
+    std::wstring tmp = dir + L"\\tmp_download";
+    std::wstring amountBefore, amountAfter, statusBefore, statusAfter;
+    size_t milestonesBefore = 0, milestonesAfter = 0;
+    bool ready = false, tmpThere = false;
+    ++dlg.m_nEngineCalls;  // in the engine since before the finish
+    Background call([&] {
+      DWORD start = GetTickCount();
+      while (dlg.m_nPhase != RavelinDownloaderDlg::kPhaseReady && GetTickCount() - start < 20000) Sleep(10);
+      ready = dlg.m_nPhase == RavelinDownloaderDlg::kPhaseReady;
+      DWORD readyAt = GetTickCount();
+      Sleep(1000);  // the finish's reports have come in
+      amountBefore = Text(dlg.m_lblAmount);
+      statusBefore = Text(dlg.m_lblStatus);
+      milestonesBefore = Count("DL_Downloaded");
+      SendSample(hwnd, 2, 9 << 20, 100.0, "https://x/2301/data001.pak");
+      amountAfter = Text(dlg.m_lblAmount);
+      statusAfter = Text(dlg.m_lblStatus);
+      Sleep(1000);
+      milestonesAfter = Count("DL_Downloaded");
+      while (GetTickCount() - readyAt < 7000) Sleep(10);  // longer than one stop's repeats
+      tmpThere = GetFileAttributesW(tmp.c_str()) != INVALID_FILE_ATTRIBUTES;
+      --dlg.m_nEngineCalls;  // the call ends
+    });
+    dlg.m_bDownloaded = dlg.m_bExtracted = dlg.m_bChecked = true;
+    Background([&] { dlg.FinishInstall(); }).Finish();
+    call.Finish();
+    ASSERT_TRUE(ready);
+    EXPECT_TRUE(tmpThere) << "the temporary folder went while a call was still in the engine";
+    EXPECT_TRUE(uitest::PumpUntil([&] { return GetFileAttributesW(tmp.c_str()) == INVALID_FILE_ATTRIBUTES; }, 10000))
+        << "the temporary folder stays after the call ended";
+    EXPECT_EQ(L"下载量: 20.0MB/20.0MB", amountBefore);
+    EXPECT_EQ(amountBefore, amountAfter) << "a sample after ready to play";
+    EXPECT_EQ(statusBefore, statusAfter) << "a sample after ready to play";
+    EXPECT_EQ(milestonesBefore, milestonesAfter) << "a milestone report after ready to play";
+    EXPECT_TRUE(Visible(dlg.m_btnPlay) && dlg.m_btnPlay.IsWindowEnabled());
   });
 }
 
@@ -723,7 +878,12 @@ TEST_F(FlowTest, OnceCompleteNoPauseOrRestartTakesPlayAway) {
   } steps[] = {
       {"a worker's pause", [](RavelinDownloaderDlg& w) { w.OnPause(); }},
       {"a worker's restart", [](RavelinDownloaderDlg& w) { w.StartDownload(false, false); }},
-      {"a restart from the fallback source", [](RavelinDownloaderDlg& w) { w.RestartFromFallback(); }},
+      {"a restart from the fallback source",
+       [](RavelinDownloaderDlg& w) {
+         DownloadThreadParam p;
+         p.nStopsAtStart = w.m_nStopsMade;
+         w.RestartFromFallback(p, {L"11"});
+       }},
       {"Continue", [](RavelinDownloaderDlg& w) { w.OnContinue(); }},
       {"the start Install makes", [](RavelinDownloaderDlg& w) { w.StartDownload(true, false); }},
   };

@@ -202,6 +202,101 @@ INSTANTIATE_TEST_SUITE_P(
                       PartCase{"C3Part", "c3", "data", {"35", "37"}}),
     [](const ::testing::TestParamInfo<PartCase>& info) { return std::string(info.param.name); });
 
+// 6b: Pause, then a failure of the paused attempt at step X. The worker is held
+// (RV_WORKFLOW_HOLD) where its step is about to fail, or its failure about to go to the window,
+// until the window is paused; then it goes on. The failure changes on disk only what its cause
+// says; no report, no second pause, no request after the Pause, the window paused throughout.
+// Continue then decides as always and installs: from the fallback, or the archive put right.
+struct PauseThenFailureCase {
+  const char* name;
+  std::vector<std::string> faults;        // the CDN's operations before Install ("{part}": the first part)
+  bool partsPresent;                      // every part laid into the folder before Install
+  const char* moment;                     // where the worker is held
+  const char* worker;                     // the held worker, as the trace names it
+  std::vector<std::string> errorsBefore;  // reported before the Pause
+  std::vector<std::string> repairs;       // the CDN's operations before Continue
+  std::vector<std::string> errors;        // all, once installed
+  bool archiveGone;                       // the failure deleted the archive (it does not decode)
+};
+
+class PauseThenFailure : public Install, public ::testing::WithParamInterface<PauseThenFailureCase> {};
+
+void PrintTo(const PauseThenFailureCase& c, std::ostream* os) { *os << c.name; }
+
+TEST_P(PauseThenFailure, ChangesOnlyWhatItsCauseSaysAndContinueInstalls) {
+  const PauseThenFailureCase& c = GetParam();
+  for (std::string fault : c.faults) {
+    size_t at = fault.find("{part}");
+    if (at != std::string::npos) fault.replace(at, 6, Package().parts.front()["url"].asString());
+    ASSERT_EQ(0, Cdn(fault)) << fault;
+  }
+  if (c.partsPresent) CopyFromPackage(folder, false);
+  Installer in;
+  INSTALL_AND_PAUSE_AT(in, c.moment);
+  ASSERT_TRUE(WaitFor([&] { return Count(EventIds(), "DL_Pause") == 1; }, 20000));
+  Sleep(1000);  // the pause's stop has reached what ran then, and nginx has logged it
+  size_t paused = LogMark();
+  int ends = WorkerEnds(in, c.worker);
+  in.Release(c.moment);
+  // The held worker fails and ends; then 3 s more for what it would hand over and start.
+  std::string unlike;
+  DWORD until = GetTickCount() + 60000;
+  bool ended = false;
+  while (unlike.empty() && static_cast<int>(until - GetTickCount()) > 0) {
+    unlike = UnlikePaused(in);
+    if (!ended && WorkerEnds(in, c.worker) > ends) {
+      ended = true;
+      until = GetTickCount() + 3000;
+    }
+    Sleep(50);
+  }
+  EXPECT_TRUE(ended) << "the " << c.worker << " did not end";
+  EXPECT_EQ("", unlike) << "the window left its paused look";
+  std::vector<std::string> before = c.errorsBefore;
+  std::sort(before.begin(), before.end());
+  EXPECT_EQ(before, ErrorTypes()) << "errortypes, sorted: none after the Pause";
+  EXPECT_EQ(1, Count(EventIds(), "DL_Pause")) << testing::PrintToString(EventIds());
+  std::vector<Fetch> after = Fetches(paused);
+  EXPECT_TRUE(after.empty()) << after.size() << " request(s) after the Pause, the first for " << after[0].path;
+  if (c.archiveGone) {
+    EXPECT_FALSE(Exists(folder + L"\\tmp_download\\lumora.7z")) << "the archive that does not decode stays";
+  }
+  EXPECT_EQ(0, Count(EventIds(), "DL_Ready2Play"));
+
+  for (const std::string& repair : c.repairs) ASSERT_EQ(0, Cdn(repair)) << repair;
+  ASSERT_TRUE(in.Click(IDC_CONTINUE));
+  ExpectInstalled(in);
+  ExpectErrorTypes(c.errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Install, PauseThenFailure,
+    ::testing::Values(
+        // The version missing on the main bases: "11" would follow the second; Continue meets it
+        // again and takes the version from the fallback.
+        PauseThenFailureCase{"VersionFetch", {"remove main version.dat"}, false, "version-fetched-2",
+                             "download worker", {}, {}, {"11"}, false},
+        // Missing everywhere: "12" and "24" would follow the fourth base.
+        PauseThenFailureCase{"VersionFetchFromTheFallback",
+                             {"remove main version.dat", "remove fallback version.dat"}, false,
+                             "version-fetched-4", "download worker", {"11"}, {"restore fallback"},
+                             {"11", "11"}, false},
+        // The part list from no source: "25" and the set-up view would follow.
+        PauseThenFailureCase{"PartList",
+                             {"remove main 2301/checkdownloadlist.dat", "remove fallback 2301/checkdownloadlist.dat"},
+                             false, "failed", "download worker", {}, {"restore fallback"}, {}, false},
+        // A part missing on the main source: "11", a pause and the restart from the fallback.
+        PauseThenFailureCase{"PartTransfer", {"remove main {part}"}, false, "failed", "part-list worker", {}, {},
+                             {"11"}, false},
+        // The main source refusing the archive: "11", "23", a pause and the restart.
+        PauseThenFailureCase{"ArchiveTransfer", {"stop main"}, false, "failed", "download worker", {}, {},
+                             {"11", "23"}, false},
+        // Damaged inside with the good archive's size and hash: the extraction fails after the
+        // Pause; "41", a pause and the restart would follow. The archive goes (it does not decode).
+        PauseThenFailureCase{"Extraction", {"relist main lumora.7z samehash"}, true, "extraction-step",
+                             "download worker", {}, {"restore main"}, {}, true}),
+    [](const ::testing::TestParamInfo<PauseThenFailureCase>& info) { return std::string(info.param.name); });
+
 // 7
 TEST_F(Install, TheMainSourceRefusingConnectionsFallsBackToTheOtherSource) {
   ASSERT_EQ(0, Cdn("stop main main_http"));

@@ -53,6 +53,22 @@ void CopyFromPackage(const std::wstring& folder, bool archiveToo) {
     CopyFileW(ServedPath(Package().archiveUrl).c_str(), (folder + L"\\tmp_download\\lumora.7z").c_str(), FALSE);
 }
 
+std::string UnlikePaused(const Installer& in) {
+  if (!in.Visible(IDC_CONTINUE) || !in.Enabled(IDC_CONTINUE)) return "Continue is not offered";
+  if (in.Visible(IDC_PAUSE)) return "Pause is shown";
+  if (in.Visible(IDC_INSTALL)) return "Install is shown";
+  if (in.Visible(IDC_PLAY)) return "Play is shown";
+  if (!in.product.Popups().empty()) return "a pop-up is shown";
+  return std::string();
+}
+
+int WorkerEnds(const Installer& in, const std::string& worker) {
+  std::string trace = rvtest::ReadFileBytes(in.trace), line = worker + ": ends";
+  int n = 0;
+  for (size_t at = trace.find(line); at != std::string::npos; at = trace.find(line, at + 1)) ++n;
+  return n;
+}
+
 void Install::SetUp() {
   SetEventMode("normal");
   ASSERT_EQ(0, Cdn("restore")) << "the CDN is not reachable";
@@ -143,6 +159,15 @@ void Install::ExpectFetchedOnceFrom(const std::string& source) {
     EXPECT_EQ(source, got[0].endpoint) << p["name"].asString();
     EXPECT_EQ(p["size"].asInt64(), got[0].bytes) << p["name"].asString();
   }
+}
+
+void Install::InstallAndPauseAt(Installer& in, const char* moment) {
+  in.Hold(moment);
+  StartInstall(in);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(WaitFor([&] { return in.Reached(moment) == 1; }, 120000)) << "the worker never reached " << moment;
+  ASSERT_TRUE(in.Click(IDC_PAUSE));
+  ASSERT_TRUE(in.WaitPaused(20000));
 }
 
 void Install::StartSlowInstall(Installer& in) {

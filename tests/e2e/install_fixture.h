@@ -33,6 +33,11 @@ long long BodyBytes(const std::vector<Fetch>& fetches);
 long long RangeStart(const Fetch& f);
 // The package's parts, and the archive too when asked, laid into the folder before Install.
 void CopyFromPackage(const std::wstring& folder, bool archiveToo);
+// What differs from the paused look (Continue shown and enabled; Pause, Install and Play hidden;
+// no pop-up) now; "" when the window looks paused.
+std::string UnlikePaused(const Installer& in);
+// How often the product's trace says that a worker ("download worker", "part-list worker") ended.
+int WorkerEnds(const Installer& in, const std::string& worker);
 
 class Install : public ::testing::Test {
 protected:
@@ -50,6 +55,9 @@ protected:
   // No fetch reached the other source's endpoints, and each fetched file came in whole once
   // (nothing present before, nothing fetched twice).
   void ExpectFetchedOnceFrom(const std::string& source);
+  // Install with the product's workers held at moment (app/WorkflowMoments.h), then Pause once
+  // a worker is held there: the window paused, the worker still held.
+  void InstallAndPauseAt(Installer& in, const char* moment);
   // The main source slowed down, Install, and the archive partly in: the moment to pause,
   // close or kill.
   void StartSlowInstall(Installer& in);
@@ -65,6 +73,10 @@ protected:
 
 #define START_INSTALL(in, ...)     \
   StartInstall(in, ##__VA_ARGS__); \
+  if (HasFatalFailure()) return
+
+#define INSTALL_AND_PAUSE_AT(in, moment) \
+  InstallAndPauseAt(in, moment);            \
   if (HasFatalFailure()) return
 
 #define START_SLOW_INSTALL(in) \

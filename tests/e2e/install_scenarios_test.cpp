@@ -233,11 +233,7 @@ TEST_P(PauseDuringAHash, MakesNoTransferAfterItAndContinueCompletes) {
     ASSERT_TRUE(DeleteFileW((folder + L"\\" + std::wstring(name.begin(), name.end())).c_str()));
   }
   Installer in;
-  in.Hold(c.moment);
-  START_INSTALL(in);
-  ASSERT_TRUE(WaitFor([&] { return in.Reached(c.moment) == 1; }, 120000)) << "the worker never reached " << c.moment;
-  ASSERT_TRUE(in.Click(IDC_PAUSE));
-  ASSERT_TRUE(in.WaitPaused(20000));
+  INSTALL_AND_PAUSE_AT(in, c.moment);
   Sleep(500);  // the pause's stop is raised: it found nothing to stop
   size_t paused = LogMark();
   in.Release(c.moment);

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/ExtractionOutcome.h"
+#include "archive/FolderPath.h"
+#include "archive/Rv7z.h"
 #include "driver_text.h"
 #include "event_service.h"
 #include "gui_driver.h"
@@ -64,7 +67,7 @@ protected:
   void TearDown() override {
     if (drive.empty()) return;
     Cdn("restore");
-    uitest::RunNative("mount -o remount,size=16g '" + driveDir + "'");
+    uitest::RunNative("mount -o remount,size=16g,nr_inodes=1m '" + driveDir + "'");
   }
 
   // A shell command that shrinks the drive to what it holds now plus room bytes (tmpfs never
@@ -75,6 +78,13 @@ protected:
            "' && exit 0; sleep 0.1; done; exit 1)";
   }
   bool LeaveRoom(long long room) { return uitest::RunNative(ShrinkCommand(room)) == 0; }
+  // Leaves the drive no room for one more file or folder, whatever its free bytes: the tmpfs's
+  // file entries (inodes) limited to those in use (again when a write came in between).
+  bool TakeEveryFileEntry() {
+    return uitest::RunNative("(for i in $(seq 30); do used=$(df --output=iused '" + driveDir +
+                             "' | tail -1); mount -o remount,nr_inodes=$((used)) '" + driveDir +
+                             "' && exit 0; sleep 0.1; done; exit 1)") == 0;
+  }
 
   // Shrinks the drive as soon as the extraction has made its first folder in the install folder
   // (a native watcher in the background, so that it reacts within milliseconds; it gives up
@@ -248,6 +258,33 @@ TEST_F(FillingDrive, ADriveThatFillsDuringTheExtractionKeepsTheArchive) {
   long long fetched = 0;
   for (const Fetch& f : FetchesOf(again, "/" + Package().archiveUrl)) fetched += f.bytes;
   EXPECT_EQ(0, fetched) << "the archive was fetched again";
+}
+
+// A folder the drive has no room for: the creation's own error (the drive is full) is what the
+// extraction judges by, so the box asks for room; a look at the missing folder after the failed
+// creation would say "not found" instead, a target in the way ("41" and a pause).
+TEST_F(FillingDrive, AFolderTheFullDriveCannotTakeFailsAsAFullDrive) {
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  ASSERT_TRUE(TakeEveryFileEntry());
+  const struct {
+    const char* name;
+    std::wstring path;
+  } cases[] = {
+      {"a folder in the install folder", folder + L"\\游戏"},
+      {"two levels, neither there", folder + L"\\a\\b"},
+  };
+  for (const auto& c : cases) {
+    SetLastError(0);
+    EXPECT_FALSE(CreateFolderPath(c.path)) << c.name;
+    EXPECT_EQ(static_cast<DWORD>(ERROR_DISK_FULL), GetLastError()) << c.name;
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(c.path.c_str())) << c.name;
+  }
+  // The extraction into an install folder still to be made.
+  Rv7zFailure cause = Rv7zFailure::kNone;
+  EXPECT_NE(0, rv7zWithCause(WStringToString(folder + L"\\new").c_str(),
+                             WStringToString(ServedPath(Package().archiveUrl)).c_str(), nullptr, &cause));
+  EXPECT_EQ(Rv7zFailure::kDriveFull, cause);
+  EXPECT_EQ(ExtractionOutcome::kDriveFull, OutcomeOfFailedExtraction(cause));
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ class CdnTest(unittest.TestCase):
 
     def test_relisted_files_pass_the_check_but_are_damaged(self):
         archive = self.package_file(self.m["archive"]["url"])
-        for how in ("truncated", "flipped"):
+        for how in ("truncated", "flipped", "samehash"):
             with self.subTest(how=how):
                 self.cdn.restore("main")
                 spoiled = damaged_archive(archive, how)
@@ -140,6 +140,9 @@ class CdnTest(unittest.TestCase):
                 self.assertEqual(body, spoiled)
                 self.assertEqual((entry[0]["size"], entry[0]["hash"]),
                                  (len(body), blockhash.bytes_hash(body)))
+                if how == "samehash":  # the list's entry stays the good archive's
+                    self.assertEqual((len(body), blockhash.bytes_hash(body)),
+                                     (len(archive), blockhash.bytes_hash(archive)))
                 # The other entries and the fallback's list stay as they were.
                 original = self.fetch(b["sourceip"] + "2301/checkdownloadlist.dat")[2]
                 self.assertEqual(len(listing.splitlines()), len(original.splitlines()))

@@ -44,10 +44,12 @@ main or fallback, REL a path below the source's base such as 2301/lumora.7z):
   swap SOURCE REL FILE  the file at REL is FILE's bytes from now on
   corrupt SOURCE REL    a copy with its middle byte flipped (same size, another hash)
   remove SOURCE REL     the file is gone (e.g. version.dat: no version on that source)
-  relist SOURCE NAME FILE|truncated|flipped
+  relist SOURCE NAME FILE|truncated|flipped|samehash
                         the fetched file NAME (archive or part) becomes FILE (or the archive
                         damaged inside) AND the source's part list gets its size and hash: it
-                        passes the installer's check and fails later (extraction)
+                        passes the installer's check and fails later (extraction). "samehash"
+                        keeps the archive's size and hash (the list is unchanged): once the
+                        archive is restored, a list fetched before takes the good one
   restore [SOURCE]      the package's files again, every endpoint direct, unthrottled, running
   env                   prints the environment
 Every change replaces files (never writes through the hard links) and restarts only the
@@ -112,15 +114,72 @@ def _nginx_conf(state, name, port, fault_port=None, fault_opts="", rate=None):
 
 def damaged_archive(data, how="truncated"):
     """A 7z archive spoiled inside: "truncated" (its end, with the headers, cut off: it cannot
-    be opened) or "flipped" (a byte of the packed data flipped: its content fails to decode or
-    its checksum)."""
+    be opened), "flipped" (a byte of the packed data flipped: its content fails to decode or
+    its checksum) or "samehash" (flipped, and four bytes after the flip chosen so that the
+    archive keeps its size and block hash)."""
     if how == "truncated":
         return data[:max(64, len(data) * 3 // 4)]
-    if how == "flipped":
+    if how in ("flipped", "samehash"):
         spoiled = bytearray(data)
-        spoiled[32 + (len(data) - 32) // 3] ^= 0x55  # after the 32-byte start header
+        at = 32 + (len(data) - 32) // 3  # after the 32-byte start header
+        spoiled[at] ^= 0x55
+        if how == "samehash":
+            _restore_block_hash(data, spoiled, at)
         return bytes(spoiled)
     raise ValueError(how)
+
+
+MASK = 0xFFFFFFFF
+
+
+def _hash_step(h, w0, w1):
+    """One group of four bytes (two words) of SuperFastHash's core loop."""
+    h = (h + w0) & MASK
+    h = ((h << 16) & MASK) ^ (((w1 << 11) ^ h) & MASK)
+    return (h + (h >> 11)) & MASK
+
+
+def _undo_add_shift(y, shift):
+    """The h with h + (h >> shift) == y (mod 2**32): each round fixes shift more top bits."""
+    h = y
+    for _ in range(32 // shift + 1):
+        h = (y - (h >> shift)) & MASK
+    return h
+
+
+def _restore_block_hash(data, spoiled, at):
+    """Rewrites one group of four bytes after the changed byte at, in the same 64 KiB block, so
+    that the block's running hash (and so the file's) is data's again. The block hash carries
+    its value group by group and each group's step is a bijection of the value, so the value
+    after the rewritten group must equal the original one there; a group's two words give 32
+    bits of choice for it (about one solution per group: the next groups are tried in turn)."""
+    block = blockhash.BLOCK
+    start = at - at % block
+    if start + block > len(data):
+        raise ValueError("the changed byte is not in a whole block")
+    words = lambda buf, i: (buf[i] | buf[i + 1] << 8, buf[i + 2] | buf[i + 3] << 8)
+    h = len(data) & MASK
+    for b in range(0, start, block):
+        h = blockhash.superfasthash(data[b:b + block], h)
+    original = [h]  # the value before each group of the block, and after the last
+    for i in range(start, start + block, 4):
+        original.append(_hash_step(original[-1], *words(data, i)))
+    first = (at - start) // 4 + 1
+    changed = original[first - 1]
+    changed = _hash_step(changed, *words(spoiled, start + 4 * (first - 1)))
+    for group in range(first, block // 4):
+        target = _undo_add_shift(original[group + 1], 11)
+        for w1 in range(65536):
+            t = target ^ ((w1 << 11) & MASK)
+            low = t & 0xFFFF
+            x = (((t >> 16) ^ low) & 0xFFFF) << 16 | low  # x ^ (x << 16) == t
+            w0 = (x - changed) & MASK
+            if w0 < 65536:
+                i = start + 4 * group
+                spoiled[i:i + 4] = bytes((w0 & 0xFF, w0 >> 8, w1 & 0xFF, w1 >> 8))
+                return
+        changed = _hash_step(changed, *words(spoiled, start + 4 * group))
+    raise ValueError("no group of the block restores its hash")
 
 
 def _pid_of(path):
@@ -605,7 +664,7 @@ def cmd_ctl(a):
     elif op == "throttle":
         cdn.throttle(args[0], args[1] if len(args) > 1 else None)
     elif op == "relist":
-        if args[2] in ("truncated", "flipped"):
+        if args[2] in ("truncated", "flipped", "samehash"):
             archive = cdn.path(args[0], cdn._manifest()["archive"]["url"])
             with open(archive, "rb") as f:
                 data = damaged_archive(f.read(), args[2])
