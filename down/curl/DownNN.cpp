@@ -28,7 +28,7 @@ const int kUrlProtocolHttps = 3;
 const size_t kMaxLiveTransfers = 80;
 // Size probes at once, at most one per processor: each is mostly a TLS handshake, thousands of
 // heap allocations, and under Wine more threads than processors allocating at once spin on the
-// heap lock (200 probes on 16 threads took 12 to 53 s, on 4 about a second).
+// heap lock (on 16 threads the probes of a long list spent most of their CPU there).
 const size_t kMaxProbeThreads = 4;
 
 size_t ProbeThreads() {

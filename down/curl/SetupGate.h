@@ -3,9 +3,10 @@
 //
 // A handshake costs OpenSSL thousands of heap allocations (a fresh TLS context with the CA
 // bundle, the certificates, the keys). Under Wine more threads than processors allocating at
-// once make the heap lock spin: a list's transfers starting together spent nearly all their CPU
-// waiting for it, and a handshake of 10 ms took seconds. The data that follows allocates almost
-// nothing, so the requests stay live together and only their set-ups take turns.
+// once make the heap lock spin: a 200-file call spent about 60 % of its CPU in ntdll's wait and
+// wake under the heap's allocation and release, and nearly three times the CPU it needs once the
+// set-ups take turns. The data that follows allocates almost nothing, so the requests stay live
+// together and only their set-ups take turns.
 #pragma once
 #include <curl/curl.h>
 
@@ -19,7 +20,7 @@ CURLcode PerformWithSetupGate(CURL* handle, const int* stop);
 
 // Slots of the gate: the machine's processors.
 int SetupSlots();
-// Tests: another number of slots (0 puts the machine's back); for while no request runs.
+// Tests: another number of slots (0: the machine's again), set while no request runs.
 void SetSetupSlots(int slots);
 
 // Set-ups inside the gate now, and the most of them at once since the last reset.
