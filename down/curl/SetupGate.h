@@ -4,7 +4,7 @@
 // A handshake costs OpenSSL thousands of heap allocations (a fresh TLS context with the CA
 // bundle, the certificates, the keys). Under Wine more threads than processors allocating at
 // once make the heap lock spin: a 200-file call spent about 60 % of its CPU in ntdll's wait and
-// wake under the heap's allocation and release, and nearly three times the CPU it needs once the
+// wake under the heap's allocation and release, and two to three times the CPU it needs once the
 // set-ups take turns. The data that follows allocates almost nothing, so the requests stay live
 // together and only their set-ups take turns.
 #pragma once
