@@ -55,3 +55,9 @@ void SetDownReceiveBufferBytes(int bytes) {
 }
 
 int GetDownReceiveBufferBytes() { return __atomic_load_n(&g_nReceiveBufferBytes, __ATOMIC_ACQUIRE); }
+
+int DownProcessorCount() {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwNumberOfProcessors > 0 ? static_cast<int>(info.dwNumberOfProcessors) : 1;
+}

@@ -30,6 +30,10 @@ DWORD DownScaledMs(DWORD ms);
 void SetDownReceiveBufferBytes(int bytes);
 int GetDownReceiveBufferBytes();
 
+// The processors the system reports (at least 1): what bounds the engine's threads that compete
+// for the CPU and for the process heap at once.
+int DownProcessorCount();
+
 // Stop flags are plain ints shared between threads: always touch them through these.
 inline int ReadStopFlag(const int* flag) { return __atomic_load_n(flag, __ATOMIC_ACQUIRE); }
 inline void WriteStopFlag(int* flag, int value) { __atomic_store_n(flag, value, __ATOMIC_RELEASE); }

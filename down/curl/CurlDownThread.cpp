@@ -14,6 +14,7 @@
 #include "down/curl/HttpsSize.h"
 #include "down/curl/LiveTransfers.h"
 #include "down/curl/SecureHandle.h"
+#include "down/curl/SetupGate.h"
 
 namespace {
 
@@ -65,7 +66,8 @@ CURLcode Transfer(CurlTask* task, long long resumeFrom) {
   curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE,
                    static_cast<curl_off_t>(task->dRemoteSize));
 
-  CURLcode rc = curl_easy_perform(handle);
+  // Up to 80 transfers start at once: their connections are made a few at a time.
+  CURLcode rc = PerformWithSetupGate(handle, task->pStop);
   if (rc != CURLE_OK) {
     fprintf(stderr, "curl_easy_perform() failed: %s, %s\n", task->pszTempPath,
             curl_easy_strerror(rc));

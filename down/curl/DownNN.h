@@ -1,6 +1,6 @@
 // The many-file HTTPS download: every URL of a CRLF-separated list into one folder, one libcurl
-// transfer per file (up to 80 at once), through a ".kv!" temporary file that is resumed and moved
-// when whole.
+// transfer per file (up to 80 at once, their connections made through the set-up gate,
+// SetupGate.h), through a ".kv!" temporary file that is resumed and moved when whole.
 #pragma once
 #include <winsock2.h>
 #include <windows.h>

@@ -6,6 +6,7 @@
 #include "down/curl/CurlCallbacks.h"
 #include "down/curl/CurlGlobal.h"
 #include "down/curl/SecureHandle.h"
+#include "down/curl/SetupGate.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ double ProbeHttpsSize(const char* url, curl_ssl_ctx_callback sslCtxFunction, boo
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, StopFlagCallback);
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, stop);
   double size = -1.0;
-  CURLcode rc = curl_easy_perform(handle);
+  CURLcode rc = PerformWithSetupGate(handle, stop);
   if (rc == CURLE_OK) {
     // Only a 200 describes the file itself: an error page's length is no file size.
     long status = 0;

@@ -56,4 +56,20 @@ std::string HttpsTest::Serve(const std::string& name, size_t size) {
   return bytes;
 }
 
+BackgroundDown::BackgroundDown(const std::string& list, const std::string& folder, int id,
+                               HWND hWnd)
+    : done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+  thread_ = std::thread([this, list, folder, id, hWnd] {
+    result_ = NN_Down_nn(list.c_str(), folder.c_str(), hWnd, id, 500);
+    SetEvent(done_);
+  });
+}
+
+BackgroundDown::~BackgroundDown() {
+  thread_.join();
+  CloseHandle(done_);
+}
+
+bool BackgroundDown::EndsWithin(DWORD ms) { return WaitForSingleObject(done_, ms) == WAIT_OBJECT_0; }
+
 }  // namespace downtest

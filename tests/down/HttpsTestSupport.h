@@ -3,7 +3,9 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -38,6 +40,22 @@ class HttpsTest : public ::testing::Test {
 
  private:
   std::string folder_;
+};
+
+// NN_Down_nn into a folder on a thread of its own, so that a call that hangs fails the test
+// instead of holding it.
+class BackgroundDown {
+ public:
+  BackgroundDown(const std::string& list, const std::string& folder, int id, HWND hWnd = nullptr);
+  ~BackgroundDown();  // a hung call has already failed the test; the launcher's time-out ends it
+  // Whether the call returned within ms.
+  bool EndsWithin(DWORD ms);
+  int Result() const { return result_; }
+
+ private:
+  HANDLE done_;
+  std::atomic<int> result_{12345};
+  std::thread thread_;
 };
 
 }  // namespace downtest

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,44 +16,18 @@
 #include "N1TestSupport.h"
 #include "down/DownApi.h"
 #include "down/curl/LiveTransfers.h"
+#include "down/curl/SetupGate.h"
 
 using namespace downtest;
 
 namespace {
 
-class HttpsBounds : public HttpsTest {
- public:
-  using HttpsTest::Down;
-};
-
-// Runs NN_Down_nn on a thread of its own so that a call that hangs fails the test instead of
-// holding it.
-class BackgroundDown {
- public:
-  BackgroundDown(HttpsBounds* test, std::string list, int id)
-      : done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-    thread_ = std::thread([this, test, list, id] {
-      result_ = test->Down(list, nullptr, id);
-      SetEvent(done_);
-    });
-  }
-  ~BackgroundDown() {
-    thread_.join();  // a hung call has already failed the test; the launcher's time-out ends it
-    CloseHandle(done_);
-  }
-  // Whether the call returned within ms.
-  bool EndsWithin(DWORD ms) { return WaitForSingleObject(done_, ms) == WAIT_OBJECT_0; }
-  int Result() const { return result_; }
-
- private:
-  HANDLE done_;
-  std::atomic<int> result_{12345};
-  std::thread thread_;
-};
+class HttpsBounds : public HttpsTest {};
 
 // A long list in one call: with a receive buffer of libcurl's maximum (10 MiB each) and every
 // transfer at once it exhausted a 32-bit address space; with a thread per transfer, all at once,
-// Wine's megabyte per thread made it peak at 250 MB. At most 80 transfers are live at once.
+// Wine's megabyte per thread made it peak at 250 MB. At most 80 transfers are live at once, and
+// their connections are made at most one per processor at a time.
 TEST_F(HttpsBounds, TwoHundredFilesInOneCall) {
   const int files = 200;
   const size_t size = 2 << 20;  // two seconds each at the throttled mirror's 1 MB/s: all overlap
@@ -63,12 +38,18 @@ TEST_F(HttpsBounds, TwoHundredFilesInOneCall) {
     urls.push_back(HttpsUrl(ThrottledPort(), name));
   }
   ResetPeakLiveTransfers();
+  ResetPeakSetupsInFlight();
   EXPECT_EQ(1, Down(MirrorList(urls)));
   for (int i = 0; i < files; ++i) {
     EXPECT_TRUE(SameBytes(bytes[i], Target("list" + std::to_string(i) + ".bin"))) << i;
   }
   EXPECT_GT(PeakLiveTransfers(), 1);
   EXPECT_LE(PeakLiveTransfers(), 80);
+  printf("at most %d transfers live, %d connections in the making (of %d slots)\n",
+         PeakLiveTransfers(), PeakSetupsInFlight(), SetupSlots());
+  EXPECT_GE(PeakSetupsInFlight(), 1);
+  EXPECT_LE(PeakSetupsInFlight(), SetupSlots());
+  EXPECT_EQ(0, SetupsInFlight());
 }
 
 // A server that never completes the connection, or accepts TLS and never answers the HEAD,
@@ -86,7 +67,7 @@ TEST_P(HttpsMuteProbe, EndsTheCallWithAFailure) {
   Serve(name, 1000);
   std::string url = GetParam().blackhole ? HttpsUrl(EnvPort("RV_BLACKHOLE_PORT"), name)
                                          : HttpsUrl(FaultPort(), "silent/" + name);
-  BackgroundDown call(this, url + "\r\n", 1);
+  BackgroundDown call(url + "\r\n", Folder(), 1);
   // The fault server keeps a silent connection for a minute; the black hole for ever.
   ASSERT_TRUE(call.EndsWithin(40000));
   EXPECT_EQ(0, call.Result());
@@ -103,7 +84,7 @@ TEST_F(HttpsBounds, StopWhileProbingEndsTheCall) {
   std::string list;
   for (int i = 0; i < 3; ++i) list += HttpsUrl(FaultPort(), "silent/p" + std::to_string(i)) + "\r\n";
   const int id = 4242;
-  BackgroundDown call(this, list, id);
+  BackgroundDown call(list, Folder(), id);
   Sleep(1500);  // well inside the first probe
   EXPECT_FALSE(call.EndsWithin(0));
   std::atomic<int> stopped{-1};
@@ -131,7 +112,7 @@ TEST_P(HttpsLongBody, TemporaryFileStaysWithinTheRemoteSize) {
   Serve(name, 200000);
   std::string url = HttpsUrl(FaultPort(), std::string(GetParam().options) + name) + "\r\n";
   for (int call = 0; call < 2; ++call) {
-    BackgroundDown down(this, url, 1);
+    BackgroundDown down(url, Folder(), 1);
     ASSERT_TRUE(down.EndsWithin(40000));
     EXPECT_EQ(0, down.Result());
     EXPECT_FALSE(TargetExists(name));

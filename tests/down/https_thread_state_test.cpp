@@ -46,7 +46,7 @@ class HttpsThreadState : public HttpsTest {
 
 TEST_F(HttpsThreadState, RepeatedCallsLeaveNoOpenSslStateOfTheirThreads) {
   ASSERT_TRUE(g_counting) << "OpenSSL allocated before its allocations could be counted";
-  // 24 transfer threads and 15 probe threads per call.
+  // 24 transfer threads and up to 3 probe threads per call.
   const std::string list = ServeFiles("state", 24);
   // The first call makes what the process keeps: the CA bundle, OpenSSL's caches and tables,
   // the state of the calling thread (it outlives the calls).
