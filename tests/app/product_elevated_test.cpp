@@ -28,46 +28,53 @@ protected:
   }
 };
 
-// Starts the program with RV_WORKFLOW_TRACE naming a file in its folder, clicks Install and
-// waits until the start of the download was reported: the moment the test product first traces.
-// Whether the file then exists.
+// The programs these tests start: the test product, and the product that ships where this
+// build's Wine prefix can run it (a 64-bit prefix cannot run that i686 build; check_exports.py
+// still searches its file).
+struct Program {
+  const char* name;
+  std::string unixExe;
+  bool ships;
+};
+std::vector<Program> Programs() {
+  std::vector<Program> programs = {{"the test product", RV_TEST_PRODUCT, false}};
+#ifdef _WIN64
+  std::cout << "not started: the product that ships is the i686 build, which this 64-bit Wine prefix cannot run\n";
+#else
+  programs.push_back({"the product that ships", RV_SHIPPED_PRODUCT, true});
+#endif
+  return programs;
+}
+
+// Waits for the started program's main window, clicks Install and waits until the start of the
+// download was reported. False when the window did not come.
+bool ClickInstall(Product& product) {
+  HWND main = product.WaitMainWindow(60000);
+  EXPECT_TRUE(main);
+  if (!main) return false;
+  EXPECT_TRUE(Click(main, IDC_INSTALL));
+  EXPECT_TRUE(WaitFor([] { return Count(EventIds(), "DL_Install") == 1; }, 30000)) << "no install started";
+  return true;
+}
+
+// Starts the program with RV_WORKFLOW_TRACE naming a file in its folder and clicks Install: the
+// start of the download is the moment the test product first traces. Whether the file then exists.
 bool TraceWrittenByAnInstall(Product& product) {
   std::wstring trace = product.m_dir + L"\\workflow.log";
   SetEnvironmentVariableW(L"RV_WORKFLOW_TRACE", trace.c_str());
   bool started = product.Start();
   SetEnvironmentVariableW(L"RV_WORKFLOW_TRACE", nullptr);
   EXPECT_TRUE(started);
-  HWND main = started ? product.WaitMainWindow(60000) : nullptr;
-  EXPECT_TRUE(main);
-  if (!main) return false;
-  EXPECT_TRUE(Click(main, IDC_INSTALL));
-  EXPECT_TRUE(WaitFor([] { return Count(EventIds(), "DL_Install") == 1; }, 30000)) << "no install started";
+  if (!started || !ClickInstall(product)) return false;
   return GetFileAttributesW(trace.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 TEST_F(ProductElevated, OnlyTheTestProductOpensTheTraceItsEnvironmentNames) {
-  struct Case {
-    const char* program;
-    std::string unixExe;
-    bool traced;
-  };
-  const Case cases[] = {
-      {"the test product", RV_TEST_PRODUCT, true},
-      {"the product that ships", RV_SHIPPED_PRODUCT, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.program);
-#ifdef _WIN64
-    if (!c.traced) {
-      // This build's prefix is a 64-bit one; check_exports.py still searches that file for the
-      // variable's name.
-      std::cout << "not started: " << c.program << " is the i686 build, which this 64-bit Wine prefix cannot run\n";
-      continue;
-    }
-#endif
+  for (const Program& program : Programs()) {
+    SCOPED_TRACE(program.name);
     ClearEvents();
-    Product product(ConfigForThisRun(), rvtest::WinPath(c.unixExe));
-    EXPECT_EQ(c.traced, TraceWrittenByAnInstall(product));
+    Product product(ConfigForThisRun(), rvtest::WinPath(program.unixExe));
+    EXPECT_EQ(!program.ships, TraceWrittenByAnInstall(product));
   }
 }
 
@@ -88,33 +95,16 @@ TEST_F(ProductElevated, AStartWritesNothingBesideTheExecutable) {
 // and installs.
 TEST_F(ProductElevated, LoadsNoDllPutBesideTheExecutable) {
   const std::vector<std::wstring> names = {L"bcrypt", L"crypt32", L"dbghelp", L"iphlpapi", L"urlmon", L"winmm"};
-  struct Case {
-    const char* program;
-    std::string unixExe;
-  };
-  const Case cases[] = {
-      {"the test product", RV_TEST_PRODUCT},
-      {"the product that ships", RV_SHIPPED_PRODUCT},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.program);
-#ifdef _WIN64
-    if (c.unixExe == RV_SHIPPED_PRODUCT) {
-      std::cout << "not started: " << c.program << " is the i686 build, which this 64-bit Wine prefix cannot run\n";
-      continue;
-    }
-#endif
+  for (const Program& program : Programs()) {
+    SCOPED_TRACE(program.name);
     ClearEvents();
-    Product product(ConfigForThisRun(), rvtest::WinPath(c.unixExe));
+    Product product(ConfigForThisRun(), rvtest::WinPath(program.unixExe));
     for (const std::wstring& name : names)
       ASSERT_TRUE(CopyFileW(rvtest::WinPath(RV_PLANTED_DLL).c_str(), (product.m_dir + L"\\" + name + L".dll").c_str(),
                             FALSE));
     rvtest::NativeFirst order(product.m_exe, names);
     ASSERT_TRUE(product.Start());
-    HWND main = product.WaitMainWindow(60000);
-    ASSERT_TRUE(main);
-    EXPECT_TRUE(Click(main, IDC_INSTALL));
-    EXPECT_TRUE(WaitFor([] { return Count(EventIds(), "DL_Install") == 1; }, 30000)) << "no install started";
+    ASSERT_TRUE(ClickInstall(product));
     EXPECT_EQ(1, Count(EventIds(), "DL_LaunchDLer"));
     std::set<std::wstring> loaded;
     for (const std::wstring& name : names)
