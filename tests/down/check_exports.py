@@ -7,12 +7,14 @@ any folder of the third-party build (OpenSSL's default certificate file lives th
 build names another), nor the name of a test seam's environment variable, and that it imports at its start only DLLs
 that Windows takes from System32 whatever folder it is started from (its known DLLs, and the
 common controls its manifest names), the others being delay-loaded from System32 (the test product's
-workflow trace and holds: the elevated product must not open what the user's environment names).
+workflow trace and holds: the elevated product must not open what the user's environment names),
+and that it carries no symbol table nor any folder of this build.
 
 usage: check_exports.py OBJDUMP EXE DEPS_PREFIX
 """
 import os
 import re
+import struct
 import subprocess
 import sys
 
@@ -55,6 +57,29 @@ def strings(path):
     return narrow + wide
 
 
+def build_traces(exe):
+    """What shows the build behind the program: a COFF symbol table (its file entries name the
+    source and build folders), and those folders in its strings. The folders are this check's
+    clone and the folder the program lies in (the build's)."""
+    data = open(exe, "rb").read()
+    failures = []
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    if data[pe:pe + 4] != b"PE\0\0":
+        return ["not a PE file"]
+    # The COFF header's symbol count (the string table after it stays: it holds the section
+    # names longer than eight characters).
+    count = struct.unpack_from("<I", data, pe + 4 + 12)[0]
+    if count:
+        failures.append("a symbol table of %d entries" % count)
+    folders = {os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
+               os.path.dirname(os.path.abspath(exe))}
+    folders |= {os.path.realpath(f) for f in folders}
+    for line in strings(exe):
+        if any(folder in line for folder in folders):
+            failures.append("a folder of the build: " + line)
+    return failures
+
+
 def main():
     objdump, exe, deps_prefix = sys.argv[1], sys.argv[2], sys.argv[3]
     # The cache that holds every build of the third-party libraries, as the compilers saw it.
@@ -80,6 +105,7 @@ def main():
             failures.append("a folder of the third-party build: " + line)
         elif TEST_SEAM.search(line):
             failures.append("a test seam's variable: " + line)
+    failures += build_traces(exe)
     for failure in failures:
         print(failure)
     if not failures:
