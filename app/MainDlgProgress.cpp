@@ -83,9 +83,12 @@ void RavelinDownloaderDlg::ShowSpaceWarning() {
 
 void RavelinDownloaderDlg::OnExtractionOutOfSpace() {
   // The archive passed its check and stays: once the user has made room, Continue extracts it
-  // again without fetching it anew.
-  if (m_freeSpace.ShouldWarnNow()) ShowSpaceWarning();
+  // again without fetching it anew. The window pauses before its box: a failure of this attempt
+  // handed over while the box is open (a part's transfer failing on the same full drive) is then
+  // overtaken, rather than reporting, restarting and opening a box of its own.
+  bool warn = m_freeSpace.ShouldWarnNow();
   OnPause();
+  if (warn) ShowSpaceWarning();
 }
 
 void RavelinDownloaderDlg::OnSpinnerTimer() {

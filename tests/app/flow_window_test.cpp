@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <set>
 #include <thread>
 
 #include "app/DownloadWorker.h"
@@ -552,6 +553,73 @@ TEST_F(FlowTest, AFailureOfAStartThatAStopOvertookChangesOnlyTheDisk) {
         dlg.m_pendingStart.reset();
         ClearEvents();
       }
+    dlg.m_bArchiveBusy = false;
+  });
+}
+
+// The drive fills while the parts still transfer: the extraction fails on it first, and the
+// part's transfer fails on the same drive while the free-space box is open (its failure handed
+// over from its worker, and a sample of a transfer still running). The window is paused before
+// its box opens, so the part's failure finds the attempt overtaken: one box, no "11", no restart,
+// the window left paused with Continue.
+TEST_F(FlowTest, AFullDriveAfterTheExtractionPausesBeforeItsBoxSoAFailingPartAddsNothing) {
+  Run([&](RavelinDownloaderDlg& dlg) {
+    Prepare(dlg, "full_drive_parts");
+    HWND hwnd = dlg.m_hWnd;
+    g_mainWindow = hwnd;
+    DWORD ui = GetCurrentThreadId();
+    // A restart shows as a start kept for a transfer said to run (no worker runs here).
+    dlg.m_bArchiveBusy = true;
+    dlg.StartDownload(true, false);
+    dlg.m_pendingStart.reset();
+    dlg.m_dTotalMB = 1e12;  // every sample finds too little space
+    DownloadThreadParam p;
+    p.szInstallDir = dir + L"\\";
+    p.szTmpDir = dir + L"\\tmp_download";
+    p.pDlg = &dlg;
+    p.nStopsAtStart = dlg.m_nStopsMade;
+    std::wstring archive = p.szTmpDir + L"\\lumora.7z";
+    ASSERT_TRUE(rvtest::WriteFileBytes(archive, "the checked archive"));
+
+    std::atomic<bool> done{false}, opened{false};
+    std::atomic<int> phaseUnderTheBox{-1};
+    std::set<HWND> boxes;
+    std::thread parts([&] {  // the part-list worker and its transfer
+      opened = WaitForSpaceBox(ui);
+      phaseUnderTheBox = dlg.m_nPhase.load();
+      dlg.RestartFromFallback(p, {L"11"});
+      Sleep(500);  // the UI thread runs what was handed over inside the box's loop
+      CurlTask task;
+      task.nType = 2;
+      task.llCurrent = 1 << 20;
+      strcpy(task.szRequestUrl, "https://x/2301/data001.pak");
+      DWORD_PTR result = 0;
+      SendMessageTimeoutW(hwnd, WM_DOWN_PROGRESS, reinterpret_cast<WPARAM>(&task), 999, SMTO_NORMAL, 3000, &result);
+      // Every box shown, closed until none has come for a second.
+      for (DWORD quiet = GetTickCount(); GetTickCount() - quiet < 1000; Sleep(100))
+        for (HWND box : SpaceBoxes(ui)) {
+          boxes.insert(box);
+          PostMessageW(box, WM_COMMAND, IDOK, 0);
+          quiet = GetTickCount();
+        }
+      done = true;
+    });
+    dlg.AfterFailedExtraction(p, ExtractionOutcome::kDriveFull, archive);
+    uitest::PumpUntil([&] { return done.load(); }, 30000);
+    parts.join();
+    WaitEventsQuiet(300, 3000);
+    ASSERT_TRUE(opened) << "no free-space box";
+    EXPECT_EQ(RavelinDownloaderDlg::kPhasePaused, phaseUnderTheBox.load()) << "the box came over a running window";
+    EXPECT_EQ(1u, boxes.size()) << "free-space boxes";
+    EXPECT_EQ(std::vector<std::string>{}, ErrorTypes());
+    EXPECT_EQ(1u, Count("DL_Pause"));
+    EXPECT_EQ(0, dlg.m_nRetryCount.load()) << "a restart";
+    EXPECT_EQ(nullptr, dlg.m_pendingStart) << "a restart";
+    EXPECT_EQ(RavelinDownloaderDlg::kPhasePaused, dlg.m_nPhase.load());
+    EXPECT_TRUE(Visible(dlg.m_btnContinue) && dlg.m_btnContinue.IsWindowEnabled());
+    EXPECT_FALSE(Visible(dlg.m_btnPause) || Visible(dlg.m_btnInstall));
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(archive.c_str())) << "the checked archive is gone";
+    dlg.m_pendingStart.reset();
     dlg.m_bArchiveBusy = false;
   });
 }
