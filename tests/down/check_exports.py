@@ -4,7 +4,11 @@ ordinals 1 to 4 (objdump -p), it is large-address-aware (hundreds of transfers a
 address space), and no CA file or folder of the build machine is compiled in (the
 program trusts only its embedded bundle; its strings are searched like `strings -a` does), nor
 any folder of the third-party build (OpenSSL's default certificate file lives there unless the
-build names another), nor the name of a test seam's environment variable, and that it imports at its start only DLLs
+build names another), nor the name of a test seam's environment variable, that OpenSSL's
+compiled-in folders (configuration and certificates, engines, modules) name a path no one can
+create (none under ProgramData, which every user can write to, nor anywhere else: each holds a
+character that no Windows file system accepts in a name) and that OpenSSL's lookup of
+OPENSSL_ia32cap in the environment is gone, and that it imports at its start only DLLs
 that Windows takes from System32 whatever folder it is started from (its known DLLs, and the
 common controls its manifest names), the others being delay-loaded from System32 (the test product's
 workflow trace and holds: the elevated product must not open what the user's environment names),
@@ -27,6 +31,11 @@ CA_PATH = re.compile(r"/etc/(ssl|pki)|/usr/(local/)?(lib/|share/)?(ssl|ca-certif
 ALLOWED_IMPORTS = {"advapi32.dll", "comctl32.dll", "gdi32.dll", "gdiplus.dll", "kernel32.dll",
                    "msvcrt.dll", "ole32.dll", "oleaut32.dll", "shell32.dll", "user32.dll",
                    "ws2_32.dll"}
+# OpenSSL's compiled-in folders as OpenSSL_version() names them.
+OPENSSL_FOLDER = re.compile(r'^(OPENSSLDIR|ENGINESDIR|MODULESDIR): "(.*)"$')
+# Characters that no Windows file system accepts in a file name (':' is not one of them: NTFS
+# takes "name:stream" for a stream of the file "name").
+NOT_IN_A_NAME = re.compile(r'[<>"|?*\x00-\x1f]')
 # The test product's seams, each turned on by an environment variable of this prefix.
 TEST_SEAM = re.compile(r"(?<![A-Za-z0-9])RV_[A-Z][A-Z_]{3,}")
 
@@ -48,13 +57,18 @@ def exports(text):
     return found
 
 
+def wide_strings(path):
+    """The printable runs of 4 or more characters in UTF-16LE text."""
+    data = open(path, "rb").read()
+    return [m.decode("utf-16-le") for m in re.findall(rb"(?:[\x20-\x7e]\x00){4,}", data)]
+
+
 def strings(path):
     """The printable runs of 4 or more characters, as `strings -a` finds them, in narrow and in
     UTF-16LE text."""
     data = open(path, "rb").read()
     narrow = [m.decode("ascii") for m in re.findall(rb"[\x20-\x7e]{4,}", data)]
-    wide = [m.decode("utf-16-le") for m in re.findall(rb"(?:[\x20-\x7e]\x00){4,}", data)]
-    return narrow + wide
+    return narrow + wide_strings(path)
 
 
 def build_traces(exe):
@@ -98,18 +112,33 @@ def main():
         failures.append("no import table found")
     for dll in sorted(imported - ALLOWED_IMPORTS):
         failures.append("imports %s at its start: it would be looked for beside the program" % dll)
+    folders = {}
     for line in strings(exe):
-        if CA_PATH.search(line):
+        folder = OPENSSL_FOLDER.match(line)
+        if folder:
+            folders[folder.group(1)] = folder.group(2)
+        if "programdata" in line.lower():
+            failures.append("a folder under ProgramData, which any user can create: " + line)
+        elif CA_PATH.search(line):
             failures.append("a CA path of the build machine: " + line)
         elif any(root in line for root in deps_roots):
             failures.append("a folder of the third-party build: " + line)
         elif TEST_SEAM.search(line):
             failures.append("a test seam's variable: " + line)
     failures += build_traces(exe)
+    for name in ("OPENSSLDIR", "ENGINESDIR", "MODULESDIR"):
+        if name not in folders:
+            failures.append("OpenSSL's %s is not among the strings" % name)
+        elif not NOT_IN_A_NAME.search(folders[name].split(":", 1)[-1]):
+            failures.append("OpenSSL's %s is a path that can be created: %s" % (name, folders[name]))
+    # The wide name was OpenSSL's only lookup of the variable (GetEnvironmentVariableW).
+    if any("OPENSSL_ia32cap" in w for w in wide_strings(exe)):
+        failures.append("OpenSSL still looks OPENSSL_ia32cap up in the environment")
     for failure in failures:
         print(failure)
     if not failures:
-        print("exports at ordinals 1-4, no CA path, build folder or test seam compiled in, only known DLLs imported")
+        print("exports at ordinals 1-4, no CA path, build folder, test seam or creatable OpenSSL folder "
+              "compiled in, no OPENSSL_ia32cap lookup, only known DLLs imported")
     return 1 if failures else 0
 
 
