@@ -68,7 +68,9 @@ struct Request {
 thread_local Request* t_request = nullptr;
 
 // Takes a slot unless the request holds one. The wait is added to the connect time-out: libcurl
-// reads it at each check, from the connection's start.
+// reads it at each check, from the connection's start. (Its timer stays at the first deadline,
+// so a connection that waited and then times out is noticed up to a second late, at libcurl's
+// next poll.)
 bool Enter(Request* request, bool newConnection) {
   if (request->held) return true;
   DWORD start = GetTickCount();

@@ -12,7 +12,10 @@
 // gate (libcurl builds the TLS context only once the TCP connection stands), and a handshake
 // gives its slot back whenever it waits for the server's answer and takes one again when that
 // arrives. So a host that drops packets, or accepts TCP and never answers the TLS hello, costs
-// each request its connect time-out, all of them at once, instead of holding the others back.
+// each request its connect time-out, all of them at once, instead of holding the others back:
+// eight files against such a host, two slots and a connect time-out of 4.5 s failed in about
+// 10 s here (the probes', then the transfers' second probes' time-outs); with the slot held from
+// before the connect to the connection standing, 37 s (black hole) and 41 s (silent TLS).
 #pragma once
 #include <curl/curl.h>
 

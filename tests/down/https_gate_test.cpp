@@ -287,7 +287,7 @@ TEST_F(HttpsGate, AWaitLongerThanTheConnectTimeOutFailsNoRequest) {
   Stopwatch watch;
   std::string url = HttpsUrl(MirrorPort(), "waited.bin");
   EXPECT_EQ(5000.0, GetHttpsFileSize(url.c_str(), nullptr));
-  printf("the probe waited %llu ms at the gate and succeeded\n", watch.Ms());
+  printf("the probe ended after %llu ms at the gate\n", watch.Ms());
   EXPECT_GT(watch.Ms(), static_cast<ULONGLONG>(SecureConnectTimeoutMs()));
   EXPECT_EQ(CURLE_ABORTED_BY_CALLBACK, holder.Join());
   EXPECT_EQ(0, SetupsInFlight());
