@@ -66,8 +66,8 @@ CURLcode Transfer(CurlTask* task, long long resumeFrom) {
   curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE,
                    static_cast<curl_off_t>(task->dRemoteSize));
 
-  // Up to 80 transfers start at once: their connections are made a few at a time.
-  CURLcode rc = PerformWithSetupGate(handle, task->pStop);
+  // Up to 80 transfers start at once: their TLS set-ups compute a few at a time.
+  CURLcode rc = PerformWithSetupGate(handle, TransferSslCtx, task->pStop);
   if (rc != CURLE_OK) {
     fprintf(stderr, "curl_easy_perform() failed: %s, %s\n", task->pszTempPath,
             curl_easy_strerror(rc));

@@ -1,7 +1,6 @@
 // Parsing of the URL list and the run of the per-file transfers of a many-file download.
 #include "down/curl/DownNN.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,14 +25,6 @@ const int kUrlProtocolHttps = 3;
 // stack size, so a list of 200 files all at once peaked at 250 MB; a longer list's other files
 // wait for a transfer of this call to end, on the thread that ran it.
 const size_t kMaxLiveTransfers = 80;
-// Size probes at once, at most one per processor: each is mostly a TLS handshake, thousands of
-// heap allocations, and under Wine more threads than processors allocating at once spin on the
-// heap lock (on 16 threads the probes of a long list spent most of their CPU there).
-const size_t kMaxProbeThreads = 4;
-
-size_t ProbeThreads() {
-  return std::min(kMaxProbeThreads, static_cast<size_t>(DownProcessorCount()));
-}
 
 int TransferType(const char* name, int started) {
   if (strcmp(name, "checkdownloadlist.dat") == 0) return 0;
@@ -100,7 +91,10 @@ int CDownNN::DownList(const char* szUrl, const char* folder, HWND hWnd) {
   if (listing() && strchr(rest, '/')) listOk = AddLine(rest, strlen(rest), folder);
   // The lines before a bad one are measured and fetched all the same; the probes see the stop.
   if (!ReadStopFlag(&m_nStop)) {
-    ForEachOnThreads(m_vecEntries.size(), ProbeThreads(), [this](size_t i) {
+    // The probes wait mostly on the network (the name, the connection, the server's answers);
+    // the gate bounds their handshakes' computing, so they run as many at once as the list's
+    // other steps.
+    ForEachOnFewThreads(m_vecEntries.size(), [this](size_t i) {
       DownFileEntry& entry = m_vecEntries[i];
       entry.llSize = GetRemoteSize(entry.vecUrls.front().c_str(), &m_nStop);
     });

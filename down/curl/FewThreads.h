@@ -10,7 +10,8 @@
 void ForEachOnThreads(size_t count, size_t threads, const std::function<void(size_t)>& work);
 
 // The same on 16 threads, for steps that mostly wait (the checks and creation of a list's files,
-// each a round trip to the system): one after another, a list of a hundred files spent seconds
-// in them before its transfers ran. (The TLS requests have their own bounds: they compete for
-// the heap.)
+// each a round trip to the system; the size probes, each a round trip to the server): one after
+// another, a list of a hundred files spent seconds in them before its transfers ran. (The
+// computing part of the TLS set-ups has its own bound, the set-up gate: it competes for the
+// heap.)
 void ForEachOnFewThreads(size_t count, const std::function<void(size_t)>& work);

@@ -23,7 +23,7 @@ double ProbeHttpsSize(const char* url, curl_ssl_ctx_callback sslCtxFunction, boo
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, StopFlagCallback);
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, stop);
   double size = -1.0;
-  CURLcode rc = PerformWithSetupGate(handle, stop);
+  CURLcode rc = PerformWithSetupGate(handle, sslCtxFunction, stop);
   if (rc == CURLE_OK) {
     // Only a 200 describes the file itself: an error page's length is no file size.
     long status = 0;

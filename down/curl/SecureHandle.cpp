@@ -11,6 +11,8 @@ const DWORD kLowSpeedMs = 10000;
 
 }  // namespace
 
+long SecureConnectTimeoutMs() { return static_cast<long>(DownScaledMs(kConnectTimeoutMs)); }
+
 CURL* OpenSecureHandle(const char* url, curl_ssl_ctx_callback sslCtxFunction) {
   CURL* handle = curl_easy_init();
   if (!handle) return nullptr;
@@ -25,8 +27,7 @@ CURL* OpenSecureHandle(const char* url, curl_ssl_ctx_callback sslCtxFunction) {
   curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, sslCtxFunction);
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
-                   static_cast<long>(DownScaledMs(kConnectTimeoutMs)));
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, SecureConnectTimeoutMs());
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
   DWORD lowSpeedSeconds = DownScaledMs(kLowSpeedMs) / 1000;
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,

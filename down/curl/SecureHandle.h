@@ -15,6 +15,10 @@ const long kMaxRedirects = 5;
 // up.
 CURL* OpenSecureHandle(const char* url, curl_ssl_ctx_callback sslCtxFunction);
 
+// The connect time-out of those handles (15 s at the engine's time scale), in ms: from the
+// start of a connection until its request is sent.
+long SecureConnectTimeoutMs();
+
 // A transfer-info callback for requests that report no progress: aborts once the stop flag
 // given as its data (an int*) is raised.
 int StopFlagCallback(void* stopFlag, curl_off_t, curl_off_t, curl_off_t, curl_off_t);

@@ -38,7 +38,7 @@ TEST_F(HttpsBounds, TwoHundredFilesInOneCall) {
     urls.push_back(HttpsUrl(ThrottledPort(), name));
   }
   ResetPeakLiveTransfers();
-  ResetPeakSetupsInFlight();
+  ResetSetupCounts();
   EXPECT_EQ(1, Down(MirrorList(urls)));
   for (int i = 0; i < files; ++i) {
     EXPECT_TRUE(SameBytes(bytes[i], Target("list" + std::to_string(i) + ".bin"))) << i;

@@ -1,10 +1,12 @@
-// The gate of the HTTPS connection set-ups under more requests than slots: every slot comes
-// back whatever way a request fails, every file gets its own result, and a stop ends a call
-// whose requests wait at the gate.
+// The gate of the TLS set-ups under more requests than slots: every slot comes back whatever
+// way a request fails, every file gets its own result, a stop ends a call whose requests wait at
+// the gate, connections that wait on a silent host hold no slot, a wait at the gate costs no
+// request its connect time-out, and a redirect's connection passes the gate too.
 #include <winsock2.h>
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,7 +18,7 @@
 #include "N1TestSupport.h"
 #include "down/DownApi.h"
 #include "down/DownGlobals.h"
-#include "down/curl/CurlCallbacks.h"
+#include "down/curl/HttpsSize.h"
 #include "down/curl/SecureHandle.h"
 #include "down/curl/SetupGate.h"
 
@@ -31,44 +33,68 @@ class GateSlots {
   ~GateSlots() { SetSetupSlots(0); }
 };
 
-// A request of the test's own that takes a slot and keeps it: a connection to the black hole,
-// which is never made, until its connect time-out gives the slot back.
+// A request of the test's own that takes a slot and keeps it: its connection to the mirror
+// stands, and its TLS context, made inside the gate, is prepared for the hold's time before it
+// fails the request.
 class SlotHolder {
  public:
-  static const DWORD kHoldMs = 9000;
-
-  SlotHolder() : connecting_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  explicit SlotHolder(DWORD holdMs = 9000)
+      : holdMs_(holdMs), holding_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
   ~SlotHolder() {
     if (thread_.joinable()) thread_.join();
-    CloseHandle(connecting_);
+    CloseHandle(holding_);
   }
   void Start() {
     thread_ = std::thread([this] {
-      std::string url = HttpsUrl(EnvPort("RV_BLACKHOLE_PORT"), "held.bin");
-      CURL* handle = OpenSecureHandle(url.c_str(), SslCtxFunctionQuiet);
-      curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(kHoldMs));
-      curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, Opening);
-      curl_easy_setopt(handle, CURLOPT_OPENSOCKETDATA, this);
-      result_ = PerformWithSetupGate(handle, nullptr);
+      std::string url = HttpsUrl(MirrorPort(), "held.bin");
+      CURL* handle = OpenSecureHandle(url.c_str(), Hold);
+      curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, this);
+      result_ = PerformWithSetupGate(handle, Hold, nullptr);
       curl_easy_cleanup(handle);
     });
   }
-  // Whether the holder got its slot (its socket opens only then) within ms.
-  bool HoldsWithin(DWORD ms) { return WaitForSingleObject(connecting_, ms) == WAIT_OBJECT_0; }
-  // Waits until its connection timed out and it gave its slot back.
+  // Whether the holder got its slot within ms.
+  bool HoldsWithin(DWORD ms) { return WaitForSingleObject(holding_, ms) == WAIT_OBJECT_0; }
+  // Waits until its hold ended and it gave its slot back.
   CURLcode Join() {
     thread_.join();
     return result_;
   }
 
  private:
-  static curl_socket_t Opening(void* self, curlsocktype, curl_sockaddr* address) {
-    SetEvent(static_cast<SlotHolder*>(self)->connecting_);
-    return socket(address->family, address->socktype, address->protocol);
+  static CURLcode Hold(CURL*, void*, void* self) {
+    SlotHolder* holder = static_cast<SlotHolder*>(self);
+    SetEvent(holder->holding_);
+    Sleep(holder->holdMs_);
+    return CURLE_ABORTED_BY_CALLBACK;
   }
-  HANDLE connecting_;
+  DWORD holdMs_;
+  HANDLE holding_;
   std::thread thread_;
   std::atomic<CURLcode> result_{CURLE_OK};
+};
+
+// A port on 127.0.0.1 that completes every TCP connection (the system's backlog) and never
+// reads from it: a TLS hello sent there gets no answer.
+class MuteListener {
+ public:
+  MuteListener() : socket_(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)) {
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = inet_addr("127.0.0.1");
+    int length = sizeof address;
+    if (bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        listen(socket_, SOMAXCONN) == 0 &&
+        getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      port_ = ntohs(address.sin_port);
+    }
+  }
+  ~MuteListener() { closesocket(socket_); }
+  int Port() const { return port_; }
+
+ private:
+  SOCKET socket_;
+  int port_ = 0;
 };
 
 class HttpsGate : public HttpsTest {
@@ -116,7 +142,7 @@ TEST_F(HttpsGate, FailuresOnEitherSideOfTheConnectionGiveTheirSlotsBack) {
       urls.push_back(HttpsUrl(f.port, std::string(f.path) + f.name + ".bin"));
     }
   }
-  ResetPeakSetupsInFlight();
+  ResetSetupCounts();
   {
     BackgroundDown call(MirrorList(urls), Folder(), 1);
     ASSERT_TRUE(call.EndsWithin(60000)) << "the call hangs at the gate";
@@ -193,7 +219,7 @@ TEST_P(HttpsGateStop, EndsTheCallWhileItsRequestsWait) {
   EXPECT_EQ(-199, call.Result());
   EXPECT_EQ(1, SetupsInFlight());
 
-  EXPECT_EQ(CURLE_OPERATION_TIMEDOUT, holder.Join());
+  EXPECT_EQ(CURLE_ABORTED_BY_CALLBACK, holder.Join());
   EXPECT_EQ(0, SetupsInFlight());
   for (size_t i = 0; i < bytes.size(); ++i) {
     std::string name = GetParam().name + std::to_string(i) + ".bin";
@@ -206,5 +232,95 @@ TEST_P(HttpsGateStop, EndsTheCallWhileItsRequestsWait) {
 INSTANTIATE_TEST_SUITE_P(Requests, HttpsGateStop,
                          ::testing::Values(Waiting{"probes", false}, Waiting{"transfers", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A host that never answers holds no slot while its connections wait: one that drops the
+// connection's packets (the black hole: the TCP connect waits), one that completes TCP and
+// never answers the TLS hello (the handshake waits). Eight files and two slots end in about two
+// connect time-outs, the probes' and the transfers' second probes, each all at once (plus up to
+// a second each for libcurl to notice a time-out that a wait at the gate moved); when the waits
+// held slots they took four rounds of a time-out each, for the probes and again for the
+// transfers, and probes on four threads two rounds.
+struct Silent {
+  const char* name;
+  bool tlsWaits;  // the connection stands: each one enters the gate for its hello
+};
+
+class HttpsGateSilent : public HttpsGate, public ::testing::WithParamInterface<Silent> {};
+
+TEST_P(HttpsGateSilent, EightFilesEndWithinTwoConnectTimeOuts) {
+  TimeScale scaled(30);  // connect time-out 4.5 s
+  const ULONGLONG timeoutMs = static_cast<ULONGLONG>(SecureConnectTimeoutMs());
+  GateSlots two(2);
+  MuteListener mute;
+  int port = GetParam().tlsWaits ? mute.Port() : EnvPort("RV_BLACKHOLE_PORT");
+  ASSERT_NE(0, port);
+  const int files = 8;
+  std::string list;
+  for (int i = 0; i < files; ++i) list += HttpsUrl(port, "silent" + std::to_string(i)) + "\r\n";
+  ResetSetupCounts();
+  Stopwatch watch;
+  BackgroundDown call(list, Folder(), 1);
+  ASSERT_TRUE(call.EndsWithin(60000));
+  printf("%d files failed in %llu ms (connect time-out %llu ms)\n", files, watch.Ms(), timeoutMs);
+  EXPECT_EQ(0, call.Result());
+  EXPECT_GE(watch.Ms(), timeoutMs * 2);
+  EXPECT_LT(watch.Ms(), timeoutMs * 2 + 3500);
+  // The listing's probe and the transfer's second one, each on a connection of its own.
+  EXPECT_EQ(GetParam().tlsWaits ? 2 * files : 0, GatedConnections());
+  EXPECT_LE(PeakSetupsInFlight(), 2);
+  EXPECT_EQ(0, SetupsInFlight());
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, HttpsGateSilent,
+                         ::testing::Values(Silent{"dropped", false}, Silent{"mute", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A wait for a slot longer than the connect time-out does not fail the request waiting: the
+// wait is added to its time-out.
+TEST_F(HttpsGate, AWaitLongerThanTheConnectTimeOutFailsNoRequest) {
+  TimeScale scaled(10);  // connect time-out 1.5 s
+  GateSlots one(1);
+  Serve("waited.bin", 5000);
+  SlotHolder holder(static_cast<DWORD>(SecureConnectTimeoutMs()) * 3);
+  holder.Start();
+  ASSERT_TRUE(holder.HoldsWithin(30000));
+  Stopwatch watch;
+  std::string url = HttpsUrl(MirrorPort(), "waited.bin");
+  EXPECT_EQ(5000.0, GetHttpsFileSize(url.c_str(), nullptr));
+  printf("the probe ended after %llu ms at the gate\n", watch.Ms());
+  EXPECT_GT(watch.Ms(), static_cast<ULONGLONG>(SecureConnectTimeoutMs()));
+  EXPECT_EQ(CURLE_ABORTED_BY_CALLBACK, holder.Join());
+  EXPECT_EQ(0, SetupsInFlight());
+}
+
+// Every connection of a request passes the gate, a redirect's too: files behind a redirect
+// make two connections per request (the probe's, the transfer's), and all of them are counted
+// at the gate, never more than its slots at once.
+TEST_F(HttpsGate, EveryConnectionOfARedirectPassesTheGate) {
+  GateSlots two(2);
+  const int files = 6;
+  std::vector<std::string> urls, bytes;
+  for (int i = 0; i < files; ++i) {
+    std::string name = "redirected" + std::to_string(i) + ".bin";
+    bytes.push_back(Serve(name, 100000));
+    urls.push_back(HttpsUrl(FaultPort(), "redirect=1/" + name));
+  }
+  ResetSetupCounts();
+  EXPECT_EQ(1, Down(MirrorList(urls)));
+  size_t connections = 0;
+  for (int i = 0; i < files; ++i) {
+    std::string name = "redirected" + std::to_string(i) + ".bin";
+    EXPECT_TRUE(SameBytes(bytes[i], Target(name))) << name;
+    size_t redirected = RecordedRequests("/redirect=1/" + name).size();
+    size_t served = RecordedRequests("/" + name).size();
+    EXPECT_EQ(2u, redirected) << name;  // the probe and the transfer
+    EXPECT_EQ(redirected, served) << name;
+    connections += redirected + served;  // none is reused
+  }
+  EXPECT_EQ(static_cast<int>(connections), GatedConnections());
+  EXPECT_GE(PeakSetupsInFlight(), 1);
+  EXPECT_LE(PeakSetupsInFlight(), 2);
+  EXPECT_EQ(0, SetupsInFlight());
+}
 
 }  // namespace
