@@ -1,11 +1,11 @@
 // CHtmlView: creation of the WebBrowser control in place, navigation, events and teardown.
-#include "framework/HtmlView.h"
+#include "framework/web/HtmlView.h"
 
 #include <exdispid.h>
 #include <ocidl.h>
 
-#include "framework/HtmlEventSink.h"
-#include "framework/HtmlSite.h"
+#include "framework/web/HtmlEventSink.h"
+#include "framework/web/HtmlSite.h"
 #include "framework/WinApp.h"
 
 CHtmlView::CHtmlView() = default;

@@ -50,7 +50,7 @@ TEST_F(HtmlViewTest, CreatesTheBrowserAndNavigatesWithoutWaitingForAPage) {
   view.SetSilent(TRUE);
   EXPECT_TRUE(view.GetSilent());
 
-  std::wstring url = L"file:///" + rvtest::SourcePath("tests/framework/page.html");
+  std::wstring url = L"file:///" + rvtest::SourcePath("tests/framework/web/page.html");
   for (auto& c : url) if (c == L'\\') c = L'/';
   view.Navigate2(url.c_str());  // returns at once: no engine here, so no page will come
   ASSERT_TRUE(PumpUntil([&] { return !view.before.empty(); }, 5000));

@@ -1,10 +1,10 @@
 // CHtmlEventSink: decodes the browser's events and calls the view's On... operations.
-#include "framework/HtmlEventSink.h"
+#include "framework/web/HtmlEventSink.h"
 
 #include <exdisp.h>
 #include <exdispid.h>
 
-#include "framework/HtmlView.h"
+#include "framework/web/HtmlView.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // CHtmlSite: the container interfaces that the WebBrowser control asks its host for.
-#include "framework/HtmlSite.h"
+#include "framework/web/HtmlSite.h"
 
-#include "framework/HtmlView.h"
+#include "framework/web/HtmlView.h"
 
 CHtmlSite::~CHtmlSite() {
   if (m_active) m_active->Release();
