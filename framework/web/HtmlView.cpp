@@ -4,6 +4,7 @@
 #include <exdispid.h>
 #include <ocidl.h>
 
+#include "framework/web/BrowserFeatures.h"
 #include "framework/web/HtmlEventSink.h"
 #include "framework/web/HtmlSite.h"
 #include "framework/WinApp.h"
@@ -32,6 +33,7 @@ int CHtmlView::OnCreate(LPCREATESTRUCTW cs) {
 
 bool CHtmlView::CreateBrowser() {
   AfxEnableControlContainer();
+  HardenBrowserFeatures();  // before the first control of the process exists
   if (FAILED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
                               reinterpret_cast<void**>(&m_pOleObject))))
     return false;
