@@ -1,7 +1,7 @@
 // The web assets' table and their scheme's registration. UI thread only.
 #include "app/WebAssets.h"
 
-#include "helpers/ResourceScheme.h"
+#include "framework/web/ResourceScheme.h"
 #include "resource.h"
 
 namespace {

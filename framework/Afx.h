@@ -4,7 +4,7 @@
 #include "framework/DataExchange.h"
 #include "framework/Dialog.h"
 #include "framework/Edit.h"
-#include "framework/HtmlView.h"
+#include "framework/web/HtmlView.h"
 #include "framework/MemDC.h"
 #include "framework/MessageWait.h"
 #include "framework/Point.h"

@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <mshtml.h>
 
-#include "framework/HtmlView.h"
+#include "framework/web/HtmlView.h"
 
 class CHtmlCtrl : public CHtmlView {
 public:

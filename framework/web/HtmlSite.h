@@ -1,18 +1,25 @@
-// CHtmlSite: the OLE container side of CHtmlView (client site, in-place site and frame, host UI).
+// CHtmlSite: the OLE container side of CHtmlView (client site, in-place site and frame, host UI,
+// and the services the control asks its host for: our security manager).
 #pragma once
 #include <winsock2.h>
 #include <windows.h>
 #include <mshtmhst.h>
 #include <oleidl.h>
+#include <servprov.h>
 
 class CHtmlView;
+class CHtmlSecurityManager;
 
 // One COM object for all the container interfaces, so that a query from any of them finds the
 // others. The view owns one reference; Detach cuts the way back to the view when it goes.
 class CHtmlSite final : public IOleClientSite, public IOleInPlaceSite, public IOleInPlaceFrame,
-                  public IDocHostUIHandler {
+                        public IDocHostUIHandler2, public IServiceProvider {
 public:
-  explicit CHtmlSite(CHtmlView* view) : m_view(view) {}
+  // The registry key the control reads its options from in place of Internet Explorer's; nothing
+  // creates it, so the control takes its defaults.
+  static const wchar_t kOptionKeyPath[];
+
+  explicit CHtmlSite(CHtmlView* view);
   void Detach() { m_view = nullptr; }
 
   // IUnknown
@@ -68,11 +75,21 @@ public:
   STDMETHODIMP OnFrameWindowActivate(BOOL) override { return S_OK; }
   STDMETHODIMP ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) override { return S_OK; }
   STDMETHODIMP TranslateAccelerator(LPMSG msg, const GUID* group, DWORD cmdId) override;
+  // The control reads the user's options (style sheet, colours, fonts) from Internet Explorer's
+  // key in HKCU, which any program of the user writes, unless its host names a key: the option
+  // key replaces that key (the user's settings are not read), the override key (below) is only
+  // laid over it (they are). Both name kOptionKeyPath, allocated for the caller.
   STDMETHODIMP GetOptionKeyPath(LPOLESTR* key, DWORD) override;
   STDMETHODIMP GetDropTarget(IDropTarget*, IDropTarget**) override { return E_NOTIMPL; }
   STDMETHODIMP GetExternal(IDispatch** out) override;
   STDMETHODIMP TranslateUrl(DWORD, LPWSTR, LPWSTR* out) override;
   STDMETHODIMP FilterDataObject(IDataObject*, IDataObject** out) override;
+
+  // IDocHostUIHandler2
+  STDMETHODIMP GetOverrideKeyPath(LPOLESTR* key, DWORD) override;
+
+  // IServiceProvider: our security manager (SID_SInternetSecurityManager), nothing else.
+  STDMETHODIMP QueryService(REFGUID service, REFIID riid, void** out) override;
 
   // The active object, for the view's keyboard handling (no reference for the caller).
   IOleInPlaceActiveObject* ActiveObject() const { return m_active; }
@@ -82,4 +99,5 @@ private:
   LONG m_refs = 1;
   CHtmlView* m_view;
   IOleInPlaceActiveObject* m_active = nullptr;
+  CHtmlSecurityManager* m_security;  // null only when it could not be made
 };

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "helpers/ResourceScheme.h"
+#include "framework/web/ResourceScheme.h"
 #include "test_paths.h"
 #include "url_fetch.h"
 

@@ -1,9 +1,9 @@
 // CResourceProtocol: a resource of the executable handed to urlmon from memory.
-#include "helpers/ResourceProtocol.h"
+#include "framework/web/ResourceProtocol.h"
 
 #include <cstring>
 
-#include "helpers/SchemeUrl.h"
+#include "framework/web/SchemeUrl.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "helpers/ResourceScheme.h"
+#include "framework/web/ResourceScheme.h"
 
 // The file that a URL of the scheme names, or null: another scheme or host, a name that is none
 // of its files. The scheme and host match in any case; the query and fragment do not count.

@@ -1,11 +1,12 @@
 // CHtmlView: creation of the WebBrowser control in place, navigation, events and teardown.
-#include "framework/HtmlView.h"
+#include "framework/web/HtmlView.h"
 
 #include <exdispid.h>
 #include <ocidl.h>
 
-#include "framework/HtmlEventSink.h"
-#include "framework/HtmlSite.h"
+#include "framework/web/BrowserFeatures.h"
+#include "framework/web/HtmlEventSink.h"
+#include "framework/web/HtmlSite.h"
 #include "framework/WinApp.h"
 
 CHtmlView::CHtmlView() = default;
@@ -32,6 +33,7 @@ int CHtmlView::OnCreate(LPCREATESTRUCTW cs) {
 
 bool CHtmlView::CreateBrowser() {
   AfxEnableControlContainer();
+  HardenBrowserFeatures();  // before the first control of the process exists
   if (FAILED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
                               reinterpret_cast<void**>(&m_pOleObject))))
     return false;

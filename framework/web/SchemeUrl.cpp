@@ -1,5 +1,5 @@
 // URLs of a resource scheme: looked up among its files, and relative links resolved.
-#include "helpers/SchemeUrl.h"
+#include "framework/web/SchemeUrl.h"
 
 #include <cwchar>
 #include <cwctype>

@@ -1,4 +1,5 @@
-// CHtmlEventSink: receives the WebBrowser's DWebBrowserEvents2 and hands them to the view.
+// CHtmlEventSink: receives the WebBrowser's DWebBrowserEvents2 and hands them to the view;
+// it cancels every new window itself.
 #pragma once
 #include <winsock2.h>
 #include <windows.h>

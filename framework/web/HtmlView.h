@@ -14,6 +14,10 @@ class CHtmlEventSink;
 // call and event happens on the window's thread, which AfxEnableControlContainer initialises
 // for OLE. Where no HTML engine exists (Wine without Gecko) the control is still created and
 // navigates, and BeforeNavigate2 and the download events fire, but no document ever completes.
+// The process runs with administrator rights, so the control is hardened: the first view sets
+// the process's feature controls (BrowserFeatures.h), the site hands the control our security
+// manager (no control, applet or program runs from a page) and an option key of ours (none of
+// the user's Internet Explorer options is read), and the event sink cancels every new window.
 class CHtmlView : public CWnd {
 public:
   CHtmlView();

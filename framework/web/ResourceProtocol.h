@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <urlmon.h>
 
-#include "helpers/ResourceScheme.h"
+#include "framework/web/ResourceScheme.h"
 
 // Start reports the type and all the bytes at once; Read hands them out and reports the result
 // once the last byte has been read, so that the binding never ends with bytes still unread. A

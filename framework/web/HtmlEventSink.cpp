@@ -1,10 +1,10 @@
 // CHtmlEventSink: decodes the browser's events and calls the view's On... operations.
-#include "framework/HtmlEventSink.h"
+#include "framework/web/HtmlEventSink.h"
 
 #include <exdisp.h>
 #include <exdispid.h>
 
-#include "framework/HtmlView.h"
+#include "framework/web/HtmlView.h"
 
 namespace {
 
@@ -73,6 +73,12 @@ STDMETHODIMP CHtmlEventSink::GetTypeInfo(UINT, LCID, ITypeInfo** out) {
 STDMETHODIMP CHtmlEventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p,
                                     VARIANT* result, EXCEPINFO*, UINT*) {
   if (result) VariantInit(result);
+  // No page opens a window: it would be a browser of the installer's process, with its rights
+  // and none of this view's rules. Cancelled whether or not the view is still there.
+  if (id == DISPID_NEWWINDOW2 || id == DISPID_NEWWINDOW3) {  // ppDisp, Cancel[, Flags, Context, URL]
+    SetCancel(p, 1, TRUE);
+    return S_OK;
+  }
   CHtmlView* view = m_view;
   if (!view) return S_OK;
   try {

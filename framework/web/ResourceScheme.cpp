@@ -1,14 +1,14 @@
 // The resource scheme's class factory (and its URL rules for urlmon) and its registration with
 // the process's internet session.
-#include "helpers/ResourceScheme.h"
+#include "framework/web/ResourceScheme.h"
 
 #include <urlmon.h>
 
 #include <new>
 #include <string>
 
-#include "helpers/ResourceProtocol.h"
-#include "helpers/SchemeUrl.h"
+#include "framework/web/ResourceProtocol.h"
+#include "framework/web/SchemeUrl.h"
 
 namespace {
 

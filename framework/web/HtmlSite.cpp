@@ -1,10 +1,35 @@
 // CHtmlSite: the container interfaces that the WebBrowser control asks its host for.
-#include "framework/HtmlSite.h"
+#include "framework/web/HtmlSite.h"
 
-#include "framework/HtmlView.h"
+#include <urlmon.h>
+
+#include <cwchar>
+#include <new>
+
+#include "framework/web/HtmlView.h"
+#include "framework/web/SecurityManager.h"
+
+namespace {
+
+// The key path in task memory for the control, which frees it.
+HRESULT AllocKeyPath(LPOLESTR* key) {
+  if (!key) return E_POINTER;
+  size_t bytes = (wcslen(CHtmlSite::kOptionKeyPath) + 1) * sizeof(wchar_t);
+  *key = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
+  if (!*key) return E_OUTOFMEMORY;
+  memcpy(*key, CHtmlSite::kOptionKeyPath, bytes);
+  return S_OK;
+}
+
+}  // namespace
+
+const wchar_t CHtmlSite::kOptionKeyPath[] = L"Software\\RavelinDownloader\\Browser";
+
+CHtmlSite::CHtmlSite(CHtmlView* view) : m_view(view), m_security(new (std::nothrow) CHtmlSecurityManager) {}
 
 CHtmlSite::~CHtmlSite() {
   if (m_active) m_active->Release();
+  if (m_security) m_security->Release();
 }
 
 STDMETHODIMP CHtmlSite::QueryInterface(REFIID riid, void** out) {
@@ -16,8 +41,10 @@ STDMETHODIMP CHtmlSite::QueryInterface(REFIID riid, void** out) {
     *out = static_cast<IOleInPlaceSite*>(this);
   } else if (riid == IID_IOleInPlaceUIWindow || riid == IID_IOleInPlaceFrame) {
     *out = static_cast<IOleInPlaceFrame*>(this);
-  } else if (riid == IID_IDocHostUIHandler) {
-    *out = static_cast<IDocHostUIHandler*>(this);
+  } else if (riid == IID_IDocHostUIHandler || riid == __uuidof(IDocHostUIHandler2)) {  // not in libuuid
+    *out = static_cast<IDocHostUIHandler2*>(this);
+  } else if (riid == IID_IServiceProvider) {
+    *out = static_cast<IServiceProvider*>(this);
   } else {
     return E_NOINTERFACE;
   }
@@ -85,10 +112,9 @@ STDMETHODIMP CHtmlSite::TranslateAccelerator(LPMSG msg, const GUID* group, DWORD
   return m_view ? m_view->OnTranslateAccelerator(msg, group, cmdId) : S_FALSE;
 }
 
-STDMETHODIMP CHtmlSite::GetOptionKeyPath(LPOLESTR* key, DWORD) {
-  if (key) *key = nullptr;
-  return E_NOTIMPL;
-}
+STDMETHODIMP CHtmlSite::GetOptionKeyPath(LPOLESTR* key, DWORD) { return AllocKeyPath(key); }
+
+STDMETHODIMP CHtmlSite::GetOverrideKeyPath(LPOLESTR* key, DWORD) { return AllocKeyPath(key); }
 
 STDMETHODIMP CHtmlSite::GetExternal(IDispatch** out) {
   if (out) *out = nullptr;
@@ -103,4 +129,11 @@ STDMETHODIMP CHtmlSite::TranslateUrl(DWORD, LPWSTR, LPWSTR* out) {
 STDMETHODIMP CHtmlSite::FilterDataObject(IDataObject*, IDataObject** out) {
   if (out) *out = nullptr;
   return S_FALSE;
+}
+
+STDMETHODIMP CHtmlSite::QueryService(REFGUID service, REFIID riid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (service != SID_SInternetSecurityManager || !m_security) return E_NOINTERFACE;
+  return m_security->QueryInterface(riid, out);
 }
