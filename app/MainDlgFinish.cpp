@@ -1,6 +1,5 @@
 // The ready-to-play phase and its installation steps, and the play command. UI thread only.
 #include <winsock2.h>
-#include <shellapi.h>
 
 #include "app/EndProcess.h"
 #include "app/LaunchUpdater.h"
@@ -11,6 +10,7 @@
 #include "app/WorkflowTrace.h"
 #include "framework/MessageWait.h"
 #include "helpers/FileHelpers.h"
+#include "helpers/ShellOpen.h"
 #include "helpers/StringConv.h"
 
 namespace {
@@ -83,8 +83,8 @@ void RavelinDownloaderDlg::FinishInstallOnUi() {
   links.sLnkUrl = m_szSLnkUrl;
   CreateShortcuts(links);
   WriteUninstallEntry(installDir, m_szUninstallExe, m_szUninstallName);
-  if (wcslen(m_szDownloadedPopAddress) >= kMinPageAddress)
-    ShellExecuteW(nullptr, L"open", m_szDownloadedPopAddress, nullptr, nullptr, SW_SHOW);
+  // As the signed-in user, never with the installer's token.
+  if (wcslen(m_szDownloadedPopAddress) >= kMinPageAddress) OpenUrlAsUser(m_szDownloadedPopAddress);
 }
 
 void RavelinDownloaderDlg::StopLateTransfers() {

@@ -44,8 +44,10 @@ function(rv_test name)
     set(T_TIMEOUT 300)
   endif()
   # The target is a label too, so ctest's label summary says which build was tested.
+  # RV_PAGE_OPENER: the harness's browser stand-in records this name after the URL of a page
+  # that the test program (or a program it started) opened itself.
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS};${RV_ARCH}" TIMEOUT ${T_TIMEOUT}
-                       FIXTURES_REQUIRED wine)
+                       FIXTURES_REQUIRED wine ENVIRONMENT RV_PAGE_OPENER=${name})
   if(T_GUI)
     list(APPEND T_LOCKS display)
   endif()

@@ -1,8 +1,7 @@
 // CHyperButton: hover tracking, the click that opens the page, and the text paint.
 #include "uikit/HyperButton.h"
 
-#include <shellapi.h>
-
+#include "helpers/ShellOpen.h"
 #include "uikit/AgreementPage.h"
 
 CHyperButton::CHyperButton() : m_strUrl(RV_AGREEMENT_URL) {}
@@ -58,7 +57,7 @@ void CHyperButton::OnLButtonUp(UINT, CPoint pt) {
   bool over = PtInRect(&c, pt) != FALSE;
   if (GetCapture() == m_hWnd) ReleaseCapture();
   SendMessage(BM_SETSTATE, FALSE);
-  if (over) ShellExecuteW(nullptr, L"open", m_strUrl.GetString(), nullptr, nullptr, SW_SHOW);
+  if (over) OpenUrlAsUser(m_strUrl.GetString());
 }
 
 BOOL CHyperButton::OnEraseBkgnd(HDC) { return TRUE; }

@@ -1,4 +1,5 @@
-// CHyperButton: the agreement link: coloured text, underlined under the cursor, opens the page.
+// CHyperButton: the agreement link: coloured text, underlined under the cursor, opens the page
+// as the signed-in user.
 #pragma once
 #include "framework/Button.h"
 #include "framework/String.h"

@@ -13,6 +13,7 @@
 #include "app/PartList.h"
 #include "app/StatusFile.h"
 #include "down/DownProgress.h"
+#include "helpers/ShellOpen.h"
 #include "event_service.h"
 #include "resource.h"
 #include "test_paths.h"
@@ -713,6 +714,57 @@ TEST_F(FlowTest, TwoWorkersFinishingTogetherEnterTheLastPhaseOnce) {
         EXPECT_EQ("100%", BodyOf(e)["EventValue"]["downloaded"].asString());
       }
   });
+}
+
+std::vector<std::string> g_shellLines;
+void RecordShellLine(const char* line) { g_shellLines.push_back(line); }
+
+// The finish opens its page only for an address longer than 7 characters, and as the signed-in
+// user: through the desktop shell (the browser stand-in then records no opener, though this
+// program's environment names one that a browser it started itself would inherit), and, when
+// the shell does not answer, not at all, as this process is elevated (under Wine every one is).
+TEST_F(FlowTest, TheFinishOpensItsPageThroughTheDesktopShellOnlyForAnAddressLongerThanSeven) {
+  const std::string shell = "page opened by the desktop shell";
+  const std::string page = "http://127.0.0.1:1/analyzeinstall.aspx?o=1&g=110&t=" + std::to_string(GetTickCount());
+  struct Row {
+    const char* what;
+    std::string address;
+    bool noShell;
+    std::vector<std::string> lines;
+    std::string logged;  // the stand-in's log line; "": none
+  } rows[] = {
+      {"seven characters", "http://", false, {}, ""},
+      {"eight characters", "http://8", false, {shell}, "http://8/\n"},
+      {"a page", page + "&row=2", false, {shell}, page + "&row=2\n"},
+      {"a page, no shell", page + "&row=3", true,
+       {"page not opened: the desktop shell did not answer and this process is elevated"}, ""},
+  };
+  const ShellOpenPretence noShell = {true, ShellOpenPretence::kAsTheTokenSays};
+  ASSERT_FALSE(rvtest::OpenedByThisProgram().empty()) << "run through ctest, which names the program";
+  g_shellOpenObserver = &RecordShellLine;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    g_shellLines.clear();
+    g_shellOpenPretence = row.noShell ? &noShell : nullptr;
+    const size_t logBefore = rvtest::BrowserLog().size();
+    Run([&](RavelinDownloaderDlg& dlg) {
+      PrepareFinish(dlg, "finish_page");
+      std::wstring address(row.address.begin(), row.address.end());
+      wcscpy(dlg.m_szDownloadedPopAddress, address.c_str());
+      dlg.m_bDownloaded = dlg.m_bExtracted = dlg.m_bChecked = true;
+      Background([&] { dlg.FinishInstall(); }).Finish();
+      EXPECT_TRUE(uitest::PumpUntil([&] { return dlg.m_nPhase == RavelinDownloaderDlg::kPhaseReady; }, 10000));
+    });
+    // A page opened reaches the stand-in within seconds; one not opened has had as long.
+    if (row.logged.empty())
+      Sleep(2000);
+    else
+      for (int i = 0; i < 200 && rvtest::BrowserLog().size() < logBefore + row.logged.size(); ++i) Sleep(50);
+    EXPECT_EQ(row.lines, g_shellLines);
+    EXPECT_EQ(row.logged, rvtest::BrowserLog().substr(logBefore));
+  }
+  g_shellOpenPretence = nullptr;
+  g_shellOpenObserver = nullptr;
 }
 
 // A worker of an earlier start still in the engine when the finish comes (its size probe not yet

@@ -1,6 +1,7 @@
 // Linked into the test product only: its workflow trace. With RV_WORKFLOW_TRACE naming a file at
 // start-up, every trace line is appended there under a lock, from any thread, and the engine's
-// own log lines (its calls in and out with their results) join them.
+// own log lines (its calls in and out with their results) join them, as do the lines that say who
+// opened a web page.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -8,6 +9,7 @@
 
 #include "app/WorkflowTrace.h"
 #include "down/DownLog.h"
+#include "helpers/ShellOpen.h"
 
 namespace {
 
@@ -23,6 +25,7 @@ void AppendLine(const char* line) {
 }
 
 void EngineLine(const char* line) { TraceWorkflow("engine: %s", line); }
+void ShellLine(const char* line) { TraceWorkflow("shell: %s", line); }
 
 // Installed before the program's own start-up runs; the file stays open to the process's end,
 // as threads may still trace while it ends.
@@ -36,6 +39,7 @@ const bool g_installed = [] {
   InitializeCriticalSection(&g_traceLock);
   g_workflowTraceSink = &AppendLine;
   SetDownLogObserver(&EngineLine);
+  g_shellOpenObserver = &ShellLine;
   return true;
 }();
 

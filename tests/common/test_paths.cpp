@@ -79,4 +79,11 @@ bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
   return ok;
 }
 
+std::string BrowserLog() { return ReadFileBytes(BuildPath("harness/browser.log")); }
+
+std::string OpenedByThisProgram() {
+  const char* name = getenv("RV_PAGE_OPENER");
+  return name && *name ? std::string(" opened-by=") + name : std::string();
+}
+
 }  // namespace rvtest

@@ -17,5 +17,12 @@ std::wstring FreshDir(const std::string& name);
 std::string ReadFileBytes(const std::wstring& path);
 // Writes a file whole; false on failure.
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
+// The log of the harness's browser stand-in: one line per page opened, its URL followed by
+// " opened-by=<name>" when the process that started the browser had RV_PAGE_OPENER=<name> in the
+// environment it started with (ctest gives each test program its name so; a page the desktop
+// shell opened has none).
+std::string BrowserLog();
+// " opened-by=<name>" for this test program's RV_PAGE_OPENER; "" when it has none.
+std::string OpenedByThisProgram();
 
 }  // namespace rvtest

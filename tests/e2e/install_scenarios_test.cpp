@@ -28,6 +28,7 @@ TEST_F(Install, CleanInstallFromTheMainSourceThenPlayStartsTheUpdater) {
     DeleteFileW(rvtest::WinPath(Env("RV_BUILD_DIR") + "/e2e_" + shot + ".png").c_str());
   ASSERT_EQ(0, Cdn("throttle main 6m"));  // the download lasts some seconds: the view can be seen
   mark = LogMark();
+  const size_t browserMark = rvtest::BrowserLog().size();
   Installer in;
   START_INSTALL(in, "e2e_setup");
   ASSERT_TRUE(in.WaitDownloading());
@@ -68,6 +69,12 @@ TEST_F(Install, CleanInstallFromTheMainSourceThenPlayStartsTheUpdater) {
   }
   ExpectInstalled(in);
   in.Screenshot("e2e_ready");
+  // The configured page opened once, through the desktop shell (as the signed-in user): the
+  // browser stand-in names no opener, though the product's environment names this program.
+  const std::string page = "http://127.0.0.1:1/analyzeinstall.aspx?o=1&g=110\n";
+  EXPECT_TRUE(WaitFor([&] { return rvtest::BrowserLog().substr(browserMark) == page; }, 10000))
+      << rvtest::BrowserLog().substr(browserMark);
+  EXPECT_NE(std::string::npos, rvtest::ReadFileBytes(in.trace).find("shell: page opened by the desktop shell"));
   EXPECT_GT(Package().installed.size(), 50u) << "a tree worth checking file by file";
   ExpectFetchedOnceFrom("main");
   // Every milestone of the install reported: six of the download, three of the extraction.

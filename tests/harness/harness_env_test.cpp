@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "test_paths.h"
 
 TEST(Harness, AnsiCodePageIsChinese) { EXPECT_EQ(936u, GetACP()); }
@@ -55,15 +57,18 @@ TEST(Harness, SourceTreeIsReachable) {
   EXPECT_NE(std::string::npos, me.find("Chinese ANSI code page"));
 }
 
-TEST(Harness, BrowserRecordsOpenedPages) {
-  // Pages the program opens reach a recording stand-in, never a real browser.
-  const std::string url = "http://127.0.0.1:9/harness-probe-" + std::to_string(GetTickCount());
+TEST(Harness, BrowserRecordsOpenedPagesAndTheOpenerItsEnvironmentNames) {
+  // Pages the program opens reach a recording stand-in, never a real browser; the name that
+  // ctest gives this program (RV_PAGE_OPENER) follows the URL, as the program started the browser.
+  const std::string openedBy = rvtest::OpenedByThisProgram();
+  ASSERT_EQ(" opened-by=harness_env", openedBy) << "run through ctest, which names the program";
+  const std::string url = "http://127.0.0.1:9/harness-probe-" + std::to_string(GetTickCount()) + "/end";
   std::wstring wurl(url.begin(), url.end());
   ASSERT_GT((INT_PTR)ShellExecuteW(nullptr, L"open", wurl.c_str(), nullptr, nullptr, SW_SHOWNORMAL), 32);
   std::string log;
   for (int i = 0; i < 100 && log.find(url) == std::string::npos; ++i) {
     Sleep(50);
-    log = rvtest::ReadFileBytes(rvtest::BuildPath("harness/browser.log"));
+    log = rvtest::BrowserLog();
   }
-  EXPECT_NE(std::string::npos, log.find(url));
+  EXPECT_NE(std::string::npos, log.find(url + openedBy + "\n")) << log.substr(std::min(log.find(url), log.size()));
 }

@@ -146,10 +146,14 @@ TEST_F(HostTest, CheckBoxChangesOnlyThroughSetCheckAndAnswersBmGetState) {
   EXPECT_GT(Diff(shotOn, origin, off, 505, 660), 10.0);
 }
 
-std::string ReadBrowserLog() { return rvtest::ReadFileBytes(rvtest::BuildPath("harness/browser.log")); }
+using rvtest::BrowserLog;
 
-TEST_F(HostTest, LinkOpensItsPageOnceOnAClickAndSendsTheDialogNoClick) {
-  const size_t logBefore = ReadBrowserLog().size();
+// The page opens through the desktop shell, as the signed-in user: the browser stand-in records
+// no opener, though this program's environment names one (RV_PAGE_OPENER) that a browser it
+// started itself would inherit.
+TEST_F(HostTest, LinkOpensItsPageOnceOnAClickThroughTheDesktopShellAndSendsTheDialogNoClick) {
+  ASSERT_FALSE(rvtest::OpenedByThisProgram().empty()) << "run through ctest, which names the program";
+  const size_t logBefore = BrowserLog().size();
   std::vector<UINT> clicks, keyClicks;
   std::string opened, openedByKey;
   KitHostFrame frame;
@@ -163,12 +167,12 @@ TEST_F(HostTest, LinkOpensItsPageOnceOnAClickAndSendsTheDialogNoClick) {
     // A click on it: the page.
     uitest::MouseTo(link.x, link.y);
     uitest::Xdo("click 1");
-    uitest::PumpUntil([&] { return ReadBrowserLog().size() > logBefore; }, 10000);
+    uitest::PumpUntil([&] { return BrowserLog().size() > logBefore; }, 10000);
     // The next click goes to the check box: the link gave the mouse back.
     uitest::MouseTo(box.x, box.y);
     uitest::Xdo("click 1");
     uitest::PumpUntil([&] { return std::count(p.m_clicks.begin(), p.m_clicks.end(), IDC_AGREE_CHECK) > 0; });
-    opened = ReadBrowserLog().substr(logBefore);
+    opened = BrowserLog().substr(logBefore);
     clicks = p.m_clicks;
     // Space on the focused link is a click for the dialog, and opens no page.
     p.m_clicks.clear();
@@ -178,11 +182,11 @@ TEST_F(HostTest, LinkOpensItsPageOnceOnAClickAndSendsTheDialogNoClick) {
     uitest::PumpUntil([&] { return !p.m_clicks.empty(); }, 2000);
     uitest::PumpFor(300);
     keyClicks = p.m_clicks;
-    openedByKey = ReadBrowserLog().substr(logBefore + opened.size());
+    openedByKey = BrowserLog().substr(logBefore + opened.size());
     f.EndDialog(IDOK);
   });
   EXPECT_EQ(1, std::count(opened.begin(), opened.end(), '\n')) << opened;
-  EXPECT_NE(std::string::npos, opened.find("/reg/xieyi.shtml")) << opened;
+  EXPECT_NE(std::string::npos, opened.find("/reg/xieyi.shtml\n")) << opened;
   EXPECT_EQ(0, std::count(clicks.begin(), clicks.end(), IDC_AGREEMENT));
   EXPECT_EQ(1, std::count(clicks.begin(), clicks.end(), IDC_AGREE_CHECK));
   EXPECT_EQ(std::vector<UINT>{IDC_AGREEMENT}, keyClicks);
