@@ -13,6 +13,7 @@
 #include "app/StatusFile.h"
 #include "app/WorkflowTrace.h"
 #include "helpers/FileHelpers.h"
+#include "helpers/ProtectedFolder.h"
 #include "helpers/RegMarkers.h"
 #include "helpers/StringConv.h"
 
@@ -22,13 +23,13 @@ const unsigned long long kRequiredFreeGB = 15;
 const wchar_t kVerifyingText[] = L"校验文件中...";
 
 // Makes the install folder's "tmp_download" with every missing level above it, the install folder
-// among them, and gives its path: on a fresh machine not even the maker's folder exists, and the
-// status file must be writable from the first click on. Failures are ignored (the engine tries
-// again at its first transfer). Made from the wide text, the folder the status file is written to.
-std::wstring MakeTmpDownloadDir(const std::wstring& installDir) {
-  std::wstring tmp = TmpDownloadDir(installDir);
-  CreateDirectoryPath(tmp);
-  return tmp;
+// among them, protected: on a fresh machine not even the maker's folder exists, and the status
+// file must be writable from the first click on. Made from the wide text, the folder the status
+// file is written to. False only when a level is a link: the installer, which runs elevated, writes
+// nothing through a link another user may have planted there. Other failures are ignored (the
+// engine tries again at its first transfer).
+bool MakeTmpDownloadDir(const std::wstring& installDir) {
+  return CreateDirectoryPath(TmpDownloadDir(installDir)) || GetLastError() != kErrorLinkOnPath;
 }
 
 }  // namespace
@@ -56,8 +57,12 @@ void RavelinDownloaderDlg::OnInstall() {
   }
   // A folder the engine cannot name (too long, or changed by its code page): choose another.
   if (!InstallFolderFits(m_strInstallDir.str(), m_vecParts)) return OnBrowse2();
+  // A link on the way to the folder: choose another, before anything names this one.
+  if (!MakeTmpDownloadDir(m_strInstallDir.str())) {
+    TraceWorkflow("install folder refused: a link on the way");
+    return OnBrowse2();
+  }
   WriteRegInstallPath(dir.c_str());
-  MakeTmpDownloadDir(m_strInstallDir.str());
   wcscpy(g_szStatusFile, status.c_str());
   CreateStatusFile();
   StartDownload(true, false);
@@ -108,7 +113,8 @@ void RavelinDownloaderDlg::StartDownload(bool reset, bool resume) {
   g_dwStartTick = GetTickCount();
   if (!m_strInstallDir.IsEmpty() && m_strInstallDir[m_strInstallDir.GetLength() - 1] != L'\\')
     m_strInstallDir += L"\\";
-  std::wstring tmp = MakeTmpDownloadDir(m_strInstallDir.str());
+  MakeTmpDownloadDir(m_strInstallDir.str());  // a link found now is refused by the engine and the extraction
+  std::wstring tmp = TmpDownloadDir(m_strInstallDir.str());
 
   auto param = std::make_shared<DownloadThreadParam>();
   param->szUrlBase = m_nPhase == kPhaseFailed ? m_szSourceIp : m_szDomainUrl;

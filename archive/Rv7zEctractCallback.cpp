@@ -27,11 +27,12 @@ bool CRv7zEctractCallback::GetStream(const ExtractItem& item) {
   CloseOutput();
   m_item = item;
   m_diskPath = m_targetFolder + item.path;
-  // A folder item makes its parents on the way; a file item makes its parent folder first.
+  // A folder item makes its parents on the way; a file item makes its parent folder first. Every
+  // level below the target folder is walked: a link there is refused, never written through.
   size_t slash = item.path.rfind(L'\\');
-  bool made = item.isDir ? CreateFolderPath(m_diskPath)
+  bool made = item.isDir ? CreateFolderInside(m_targetFolder, item.path)
                          : slash == std::wstring::npos ||
-                               CreateFolderPath(m_targetFolder + item.path.substr(0, slash));
+                               CreateFolderInside(m_targetFolder, item.path.substr(0, slash));
   if (!made) {
     m_targetError = GetLastError();
     PrintErrorLine("ERROR: Can not create output directory: ", m_diskPath);

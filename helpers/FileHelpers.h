@@ -9,7 +9,9 @@ bool FileExists(const wchar_t* path);
 uint64_t GetFileSizeByPath(const wchar_t* path);
 // True when the path (ANSI code page, trailing separator allowed) names an existing folder.
 bool DirectoryExists(std::string path);
-// Creates every missing level of a folder path (ANSI code page); true when all of them exist.
+// Creates every missing level of a folder path (ANSI code page) with the protected rights of
+// MakeProtectedPath; true when all of them are folders. False, with the error, at a level that
+// is a link, a file or cannot be made.
 bool CreateDirectoryPath(std::string path);
 // The same for a wide path, which may hold characters the ANSI code page has not.
 bool CreateDirectoryPath(std::wstring path);

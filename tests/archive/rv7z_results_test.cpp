@@ -1,10 +1,15 @@
 // The results of rv7z and what is left on disk when an extraction cannot be done.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <stdexcept>
 
 #include "archive/Rv7z.h"
 #include "archive_test_support.h"
+#include "folder_creations.h"
+#include "helpers/ProtectedFolder.h"
+#include "scratch_files.h"
 #include "test_paths.h"
 
 using namespace archtest;
@@ -197,6 +202,78 @@ TEST(Rv7zResults, OutputFolderThatCannotBeCreatedGivesFour) {
   EXPECT_EQ(4, Extract7(base + L"\\file\\out", "lzma_solid.7z", &cb));
   EXPECT_TRUE(cb.calls.empty());
   EXPECT_EQ(Rv7zFailure::kTarget, CauseOf(base + L"\\file\\out", "lzma_solid.7z", 4));
+}
+
+// A table of install folders: a fresh one (levels above it missing too), an existing one, a link
+// as a level of the path or as the folder itself, and a link inside an existing folder where the
+// archive has a folder ("data" to a folder outside). A link is refused as the target's failure
+// before anything is written through it; the folders made are the missing levels and the
+// archive's folders, each with the protected rights (as handed to the system: Wine keeps none).
+TEST(Rv7zResults, InstallFoldersWithALinkOnTheWayOrInsideAreRefused) {
+  std::wstring base = rvtest::FreshDir("links");
+  std::wstring outside = base + L"\\outside";
+  ASSERT_TRUE(CreateDirectoryW(outside.c_str(), nullptr));
+  ASSERT_TRUE(rvtest::WriteFileBytes(outside + L"\\keep.txt", "keep"));
+  ASSERT_TRUE(CreateDirectoryW((base + L"\\existing").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW((base + L"\\with_link").c_str(), nullptr));
+  helperstest::ScopedFolderLink level(base + L"\\link", outside);
+  helperstest::ScopedFolderLink inside(base + L"\\with_link\\data", outside);
+  ASSERT_TRUE(level.made() && inside.made());
+  std::set<std::wstring> treeFolders;
+  for (const auto& e : ReadTree(Fixture("src/tree")))
+    if (e.second.dir) treeFolders.insert(e.first);
+  ASSERT_TRUE(treeFolders.count(L"data"));
+
+  const struct {
+    const char* name;
+    std::wstring out;               // below the scratch folder
+    std::vector<std::wstring> levels;  // the levels of it the extraction must make
+    Rv7zFailure cause;
+  } rows[] = {
+      {"a fresh folder", L"\\fresh\\game", {L"\\fresh", L"\\fresh\\game"}, Rv7zFailure::kNone},
+      {"an existing folder", L"\\existing", {}, Rv7zFailure::kNone},
+      {"a link as a level", L"\\link\\game", {}, Rv7zFailure::kTarget},
+      {"the folder itself a link", L"\\link", {}, Rv7zFailure::kTarget},
+      {"a link inside the folder", L"\\with_link", {}, Rv7zFailure::kTarget},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::wstring out = base + row.out;
+    Rv7zFailure cause = Rv7zFailure::kNone;
+    int result;
+    std::vector<rvtest::FolderCreation> calls;
+    {
+      rvtest::FolderCreations record;
+      ASSERT_TRUE(record.Hooked());
+      result = rv7zWithCause(Ansi(out).c_str(), Ansi(Fixture("arc/lzma_solid.7z")).c_str(), nullptr, &cause);
+      calls = record.Calls();
+    }
+    EXPECT_EQ(row.cause == Rv7zFailure::kNone ? 0 : 4, result);
+    EXPECT_EQ(row.cause, cause);
+    std::set<std::wstring> made;
+    for (const rvtest::FolderCreation& c : calls) {
+      EXPECT_EQ(std::wstring(kProtectedFolderSddl), c.rights) << Ansi(c.path);
+      EXPECT_TRUE(c.made) << Ansi(c.path);
+      made.insert(c.path.substr(base.size()));
+    }
+    if (result == 0) {
+      std::set<std::wstring> expected(row.levels.begin(), row.levels.end());
+      for (const std::wstring& f : treeFolders) expected.insert(row.out + L"\\" + f);
+      EXPECT_EQ(expected, made);
+      EXPECT_EQ("", CompareTrees(Fixture("src/tree"), out, false));
+    } else {
+      // Items before the link's folder in the archive may have been written, in the folder.
+      for (const std::wstring& m : made) {
+        std::wstring item = m.substr(std::min(m.size(), row.out.size() + 1));
+        EXPECT_TRUE(m.compare(0, row.out.size() + 1, row.out + L"\\") == 0 && treeFolders.count(item) &&
+                    item.compare(0, 4, L"data") != 0)
+            << Ansi(m);
+      }
+    }
+    auto there = ReadTree(outside);
+    EXPECT_EQ(1u, there.size()) << "something was written through the link";
+    EXPECT_EQ("keep", rvtest::ReadFileBytes(outside + L"\\keep.txt"));
+  }
 }
 
 }  // namespace

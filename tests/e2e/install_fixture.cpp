@@ -110,6 +110,26 @@ void Install::ClickInstall(Installer& in) {
   }, 20000)) << "Install left the set-up view unchanged and reported nothing";
 }
 
+HWND Install::ClickInstallForTheFolderDialog(Installer& in, const std::wstring& text) {
+  if (!in.Start() || !WaitEvents(1)) {
+    ADD_FAILURE() << "the product did not start";
+    return nullptr;
+  }
+  in.SetFolder(text);
+  if (!in.Click(IDC_INSTALL)) return nullptr;
+  return in.WaitPopup(20000);
+}
+
+void Install::ExpectCancelledWithoutAStart(Installer& in, HWND dialog) {
+  PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_TRUE(WaitFor([&] { return in.product.Popups().empty(); }));
+  EXPECT_TRUE(in.Visible(IDC_INSTALL));
+  EXPECT_FALSE(in.Visible(IDC_PAUSE));
+  Sleep(1000);
+  EXPECT_EQ((std::vector<std::string>{"DL_LaunchDLer"}), EventIds()) << "no start, no report";
+  EXPECT_EQ(0u, Fetches(mark).size());
+}
+
 void Install::ExpectInstalled(Installer& in) {
   ASSERT_TRUE(in.WaitReady()) << "status: " << testing::PrintToString(in.Text(IDC_STATUS));
   EXPECT_TRUE(in.Visible(IDC_PLAY));

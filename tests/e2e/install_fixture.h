@@ -50,6 +50,11 @@ protected:
   // Starts the product, types the folder and clicks Install, as a person would.
   void StartInstall(Installer& in, const char* setupShot = nullptr);
   void ClickInstall(Installer& in);
+  // Starts the product, types the folder text and clicks Install, when the folder dialog should
+  // open: gives the dialog, null when none did.
+  HWND ClickInstallForTheFolderDialog(Installer& in, const std::wstring& text);
+  // Cancels the folder dialog: the set-up view stays; nothing was started, reported or fetched.
+  void ExpectCancelledWithoutAStart(Installer& in, HWND dialog);
   // Ready to play: the window, the tree, the uninstall list, the shortcuts, the registry.
   void ExpectInstalled(Installer& in);
   // No fetch reached the other source's endpoints, and each fetched file came in whole once

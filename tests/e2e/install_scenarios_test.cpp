@@ -486,20 +486,10 @@ TEST_F(Install, ADriveWithTooLittleSpaceOpensTheFolderDialog) {
   ASSERT_FALSE(prefix.empty());
   ASSERT_EQ(0, uitest::RunNative("ln -sfn /proc '" + prefix + "/dosdevices/q:'"));
   Installer in;
-  ASSERT_TRUE(in.Start());
-  ASSERT_TRUE(WaitEvents(1));
-  in.SetFolder(L"q:\\Lumora");
-  ASSERT_TRUE(in.Click(IDC_INSTALL));
-  HWND dialog = in.WaitPopup(20000);
+  HWND dialog = ClickInstallForTheFolderDialog(in, L"q:\\Lumora");
   uitest::RunNative("rm -f '" + prefix + "/dosdevices/q:'");
   ASSERT_TRUE(dialog) << "no folder dialog";
-  PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-  EXPECT_TRUE(WaitFor([&] { return in.product.Popups().empty(); }));
-  EXPECT_TRUE(in.Visible(IDC_INSTALL));
-  EXPECT_FALSE(in.Visible(IDC_PAUSE));
-  Sleep(1000);
-  EXPECT_EQ((std::vector<std::string>{"DL_LaunchDLer"}), EventIds()) << "no start, no report";
-  EXPECT_EQ(0u, Fetches(mark).size());
+  ExpectCancelledWithoutAStart(in, dialog);
 }
 
 // The drive filling up during the download: install_space_test.cpp (FillingDrive, ctest entry

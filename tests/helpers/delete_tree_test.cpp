@@ -18,20 +18,6 @@ bool Exists(const std::wstring& path) {
   return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// Names in the order the folder search gives them.
-std::vector<std::wstring> ListNames(const std::wstring& dir) {
-  std::vector<std::wstring> names;
-  WIN32_FIND_DATAW e;
-  HANDLE s = FindFirstFileW((dir + L"\\*.*").c_str(), &e);
-  if (s == INVALID_HANDLE_VALUE) return names;
-  do {
-    std::wstring n = e.cFileName;
-    if (n != L"." && n != L"..") names.push_back(n);
-  } while (FindNextFileW(s, &e));
-  FindClose(s);
-  return names;
-}
-
 // Removes a test's link when the test ends, so the next run starts from a clean scratch folder.
 struct LinkCleanup {
   std::wstring link;
@@ -88,7 +74,7 @@ TEST(DeleteDirectoryTree, AnEntryThatCannotGoKeepsOnlyItselfAndItsFolders) {
 
     std::wstring dir = c.folder.empty() ? tree : tree + L"\\" + c.folder;
     std::vector<std::wstring> met;
-    for (const std::wstring& n : ListNames(dir))
+    for (const std::wstring& n : helperstest::ListNames(dir))
       if (n != L"sub" && n != L"deeper") met.push_back(n);
     ASSERT_GE(met.size(), 2u);
     size_t at = c.pick == kFirst ? 0 : c.pick == kMiddle ? met.size() / 2 : met.size() - 1;

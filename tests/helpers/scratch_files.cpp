@@ -137,6 +137,19 @@ void RemoveFolderLink(const std::wstring& link) {
   }
 }
 
+std::vector<std::wstring> ListNames(const std::wstring& dir) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW e;
+  HANDLE s = FindFirstFileW((dir + L"\\*.*").c_str(), &e);
+  if (s == INVALID_HANDLE_VALUE) return names;
+  do {
+    std::wstring n = e.cFileName;
+    if (n != L"." && n != L"..") names.push_back(n);
+  } while (FindNextFileW(s, &e));
+  FindClose(s);
+  return names;
+}
+
 bool IsWine() {
   return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace helperstest {
 
@@ -19,8 +20,25 @@ bool WriteAt(const std::wstring& path, uint64_t offset, const std::string& bytes
 bool MakeFolderLink(const std::wstring& link, const std::wstring& target);
 // Removes a link made by MakeFolderLink, leaving its target; silent when there is none.
 void RemoveFolderLink(const std::wstring& link);
+// A link made by MakeFolderLink for one test and removed when it ends, so that the next run
+// starts from a clean scratch folder.
+class ScopedFolderLink {
+ public:
+  ScopedFolderLink(const std::wstring& link, const std::wstring& target)
+      : link_(link), made_(MakeFolderLink(link, target)) {}
+  ~ScopedFolderLink() { RemoveFolderLink(link_); }
+  ScopedFolderLink(const ScopedFolderLink&) = delete;
+  ScopedFolderLink& operator=(const ScopedFolderLink&) = delete;
+  bool made() const { return made_; }
+
+ private:
+  std::wstring link_;
+  bool made_;
+};
 // True when running under Wine.
 bool IsWine();
+// The names in a folder ("." and ".." left out), in the order the folder search gives them.
+std::vector<std::wstring> ListNames(const std::wstring& dir);
 // The path in the ANSI code page, as the narrow helpers take it.
 std::string Narrow(const std::wstring& path);
 
