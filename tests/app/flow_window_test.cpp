@@ -734,7 +734,7 @@ TEST_F(FlowTest, TheFinishOpensItsPageThroughTheDesktopShellOnlyForAnAddressLong
     std::string logged;  // the stand-in's log line; "": none
   } rows[] = {
       {"seven characters", "http://", false, {}, ""},
-      {"eight characters", "http://8", false, {shell}, "http://8/\n"},
+      {"eight characters", "http://a", false, {shell}, "http://a/\n"},  // the browser gets it canonical
       {"a page", page + "&row=2", false, {shell}, page + "&row=2\n"},
       {"a page, no shell", page + "&row=3", true,
        {"page not opened: the desktop shell did not answer and this process is elevated"}, ""},
@@ -747,6 +747,7 @@ TEST_F(FlowTest, TheFinishOpensItsPageThroughTheDesktopShellOnlyForAnAddressLong
     g_shellLines.clear();
     g_shellOpenPretence = row.noShell ? &noShell : nullptr;
     const size_t logBefore = rvtest::BrowserLog().size();
+    uitest::LoadSkinGlobals();  // the last row's frame freed them as it closed
     Run([&](RavelinDownloaderDlg& dlg) {
       PrepareFinish(dlg, "finish_page");
       std::wstring address(row.address.begin(), row.address.end());
