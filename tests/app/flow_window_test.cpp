@@ -50,6 +50,15 @@ protected:
     dlg.m_dTotalMB = 10;
     dlg.SetPresent("lumora.7z", 10 << 20);
   }
+  // The parameter record of an attempt started now, in the prepared folder.
+  DownloadThreadParam AttemptParam(RavelinDownloaderDlg& dlg) const {
+    DownloadThreadParam p;
+    p.szInstallDir = dir + L"\\";
+    p.szTmpDir = dir + L"\\tmp_download";
+    p.pDlg = &dlg;
+    p.nStopsAtStart = dlg.m_nStopsMade;
+    return p;
+  }
   static bool Visible(CWnd& w) { return w.IsWindowVisible() != FALSE; }
   static std::wstring Text(CWnd& w) { return w.GetWindowText().str(); }
   static size_t Count(const std::string& name) {
@@ -516,11 +525,7 @@ TEST_F(FlowTest, AFailureOfAStartThatAStopOvertookChangesOnlyTheDisk) {
         dlg.m_bArchiveBusy = true;
         dlg.StartDownload(true, false);
         dlg.m_pendingStart.reset();
-        DownloadThreadParam p;
-        p.szInstallDir = dir + L"\\";
-        p.szTmpDir = dir + L"\\tmp_download";
-        p.pDlg = &dlg;
-        p.nStopsAtStart = dlg.m_nStopsMade;
+        DownloadThreadParam p = AttemptParam(dlg);
         std::wstring archive = p.szTmpDir + L"\\lumora.7z";
         ASSERT_TRUE(rvtest::WriteFileBytes(archive, "the checked archive"));
         std::atomic<bool> done{false}, boxShown{false};
@@ -574,11 +579,7 @@ TEST_F(FlowTest, AFullDriveAfterTheExtractionPausesBeforeItsBoxSoAFailingPartAdd
     dlg.StartDownload(true, false);
     dlg.m_pendingStart.reset();
     dlg.m_dTotalMB = 1e12;  // every sample finds too little space
-    DownloadThreadParam p;
-    p.szInstallDir = dir + L"\\";
-    p.szTmpDir = dir + L"\\tmp_download";
-    p.pDlg = &dlg;
-    p.nStopsAtStart = dlg.m_nStopsMade;
+    DownloadThreadParam p = AttemptParam(dlg);
     std::wstring archive = p.szTmpDir + L"\\lumora.7z";
     ASSERT_TRUE(rvtest::WriteFileBytes(archive, "the checked archive"));
 
