@@ -66,7 +66,20 @@ protected:
     for (const Json::Value& e : Events()) n += BodyOf(e)["EventID"].asString() == name;
     return n;
   }
+  // A part's sample sent from another thread with a time-out; true when it was handled in time. A
+  // send that times out is still delivered later, so the sample it points to is the fixture's: it
+  // outlives the window that would receive it.
+  bool SendPartSampleWithin(HWND hwnd, UINT milliseconds) {
+    sentSample = CurlTask();
+    sentSample.nType = 2;
+    sentSample.llCurrent = 1 << 20;
+    strcpy(sentSample.szRequestUrl, "https://x/2301/data001.pak");
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(hwnd, WM_DOWN_PROGRESS, reinterpret_cast<WPARAM>(&sentSample), 999,
+                               SMTO_NORMAL, milliseconds, &result) != 0;
+  }
   std::wstring dir;
+  CurlTask sentSample;
 };
 
 // A sample of the engine, sent as the engine sends it (from another thread, waiting).
@@ -425,13 +438,7 @@ TEST_F(FlowTest, TooLittleSpaceWarnsOncePerAttemptThenOffersInstall) {
     size_t boxes = 0;
     std::thread other([&] {
       opened = WaitForSpaceBox(ui);
-      CurlTask task;
-      task.nType = 2;
-      task.llCurrent = 1 << 20;
-      strcpy(task.szRequestUrl, "https://x/2301/data001.pak");
-      DWORD_PTR result = 0;
-      secondReturned = SendMessageTimeoutW(hwnd, WM_DOWN_PROGRESS, reinterpret_cast<WPARAM>(&task), 999,
-                                           SMTO_NORMAL, 5000, &result) != 0;
+      secondReturned = SendPartSampleWithin(hwnd, 5000);
       Sleep(300);
       boxes = SpaceBoxes(ui).size();
       for (int i = 0; i < 3; ++i, Sleep(300)) CloseSpaceBoxes(ui);
@@ -591,12 +598,7 @@ TEST_F(FlowTest, AFullDriveAfterTheExtractionPausesBeforeItsBoxSoAFailingPartAdd
       phaseUnderTheBox = dlg.m_nPhase.load();
       dlg.RestartFromFallback(p, {L"11"});
       Sleep(500);  // the UI thread runs what was handed over inside the box's loop
-      CurlTask task;
-      task.nType = 2;
-      task.llCurrent = 1 << 20;
-      strcpy(task.szRequestUrl, "https://x/2301/data001.pak");
-      DWORD_PTR result = 0;
-      SendMessageTimeoutW(hwnd, WM_DOWN_PROGRESS, reinterpret_cast<WPARAM>(&task), 999, SMTO_NORMAL, 3000, &result);
+      SendPartSampleWithin(hwnd, 3000);
       // Every box shown, closed until none has come for a second.
       for (DWORD quiet = GetTickCount(); GetTickCount() - quiet < 1000; Sleep(100))
         for (HWND box : SpaceBoxes(ui)) {
