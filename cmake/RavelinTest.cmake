@@ -30,8 +30,9 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 function(rv_test name)
   cmake_parse_arguments(T "GUI;NO_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS;RESOURCES;LAUNCHER;ARGS;LOCKS" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${T_RESOURCES} ${CMAKE_SOURCE_DIR}/tests/common/crash_exit.cpp
-                 ${CMAKE_SOURCE_DIR}/tests/common/failure_summary.cpp)
-  target_link_libraries(${name} PRIVATE rv_testsupport ${T_LIBS} GTest::gmock)
+                 ${CMAKE_SOURCE_DIR}/tests/common/failure_summary.cpp
+                 ${CMAKE_SOURCE_DIR}/tests/common/release_holds.cpp)
+  target_link_libraries(${name} PRIVATE rv_testsupport ${T_LIBS} rv_helpers GTest::gmock)
   if(NOT T_NO_MAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()

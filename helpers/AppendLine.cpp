@@ -6,6 +6,7 @@
 
 #include <mutex>
 
+#include "helpers/ConfirmedFile.h"
 #include "helpers/StringConv.h"
 
 namespace {
@@ -43,8 +44,9 @@ void AppendLineToFile(const wchar_t* line, const wchar_t* folder, const wchar_t*
   std::string bytes = WithCrLf(WStringToString(text));
 
   std::lock_guard<std::mutex> hold(g_appendLock);
-  HANDLE h = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Never through a link: the list is made or appended to only where it was meant.
+  HANDLE h = CreateFileConfirmed(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL);
   if (h == INVALID_HANDLE_VALUE) return;
   DWORD written = 0;
   WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);

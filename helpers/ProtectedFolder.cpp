@@ -3,6 +3,8 @@
 
 #include <sddl.h>
 
+#include "helpers/FolderHold.h"
+
 const wchar_t kProtectedFolderSddl[] =
     L"O:BAD:PAI(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)";
 
@@ -28,32 +30,6 @@ Built Build() {
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-// One level: a folder there is kept, a link or a file refused, a missing one made protected. A
-// level made meanwhile by another thread (the extraction and the engine make folders at once) is
-// judged as found; one planted meanwhile is a link like any other.
-bool MakeLevel(const wchar_t* level) {
-  DWORD attributes = GetFileAttributesW(level);
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    SECURITY_ATTRIBUTES* protect = ProtectedFolderAttributes();
-    if (!protect) return false;
-    if (CreateDirectoryW(level, protect)) return true;
-    // The creation's own error stands (a full drive, say) unless something is there now.
-    DWORD error = GetLastError();
-    attributes = GetFileAttributesW(level);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-      SetLastError(error);
-      return false;
-    }
-  }
-  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-    SetLastError(kErrorLinkOnPath);
-    return false;
-  }
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return true;
-  SetLastError(ERROR_ALREADY_EXISTS);  // a file in the way
-  return false;
-}
-
 }  // namespace
 
 SECURITY_ATTRIBUTES* ProtectedFolderAttributes() {
@@ -71,17 +47,30 @@ bool IsLinkPath(const wchar_t* path) {
 }
 
 bool MakeProtectedPath(const std::wstring& path, size_t trusted) {
+  SECURITY_ATTRIBUTES* protect = ProtectedFolderAttributes();
+  if (!protect) return false;
   std::wstring level = path;
   if (level.empty() || !IsSeparator(level.back())) level += L'\\';
+  // The drive's root is held too when the walk starts there (it is never made).
+  if (trusted == 0 && level.size() >= 3 && level[1] == L':' && IsSeparator(level[2]) &&
+      !HoldOrMakeFolder(level.substr(0, 3), protect)) {
+    return false;
+  }
   // Cut at every separator after the first character, except the one after a drive's colon (the
-  // root is never made) and the second of a doubled one.
+  // root is never made) and the second of a doubled one. Each level is held from here on, so that
+  // none can be renamed or replaced while the installer works below it; a level made meanwhile by
+  // another thread is found held, one planted meanwhile is refused as a link.
   for (size_t i = 1; i < level.size(); ++i) {
     wchar_t c = level[i];
     if (!IsSeparator(c) || level[i - 1] == L':' || IsSeparator(level[i - 1]) || i < trusted) continue;
     level[i] = L'\0';
-    bool made = MakeLevel(level.c_str());
+    bool held = HoldOrMakeFolder(level.c_str(), protect);
     level[i] = c;
-    if (!made) return false;
+    if (!held) {
+      // A file in the way keeps the error it always had.
+      if (GetLastError() == ERROR_DIRECTORY) SetLastError(ERROR_ALREADY_EXISTS);
+      return false;
+    }
   }
   return true;
 }

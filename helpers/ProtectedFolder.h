@@ -24,6 +24,10 @@ bool IsLinkPath(const wchar_t* path);
 // Walks every level of a folder path ('\\' or '/', trailing separator allowed, a drive's root never
 // made), the first `trusted` characters excepted (a prefix the caller already walked): a missing
 // level is created with the protected rights, an existing folder is kept as it is (with its own
-// rights). True when the whole path is a folder. False at the first level that is a link
-// (kErrorLinkOnPath, nothing made below it), is a file, or cannot be made (the creation's error).
+// rights). Every level walked (and the drive's root when the walk starts there) is confirmed by
+// its handle and held from then on (FolderHold.h: HoldOrMakeFolder; a level made here is held as
+// one found, so that folder searches inside it still work under Wine). True when the whole
+// path is a folder. False at the first level that is a link or not the level meant
+// (kErrorLinkOnPath, nothing made below it), is a file (ERROR_ALREADY_EXISTS), or cannot be made
+// or opened (that error).
 bool MakeProtectedPath(const std::wstring& path, size_t trusted = 0);

@@ -39,8 +39,13 @@ void RecordingCallback::FileDone(const wchar_t* fullPath) {
   Call c;
   c.kind = Call::kFileDone;
   c.path = fullPath;
-  // Exclusive access succeeds only when the extraction has closed the item.
-  HANDLE h = CreateFileW(fullPath, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+  // Exclusive access succeeds only when the extraction has closed the item. A folder stays held
+  // (shared, never deleted or renamed) by the walk that made it until the process ends.
+  DWORD attributes = GetFileAttributesW(fullPath);
+  DWORD share = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
+                    ? FILE_SHARE_READ | FILE_SHARE_WRITE
+                    : 0;
+  HANDLE h = CreateFileW(fullPath, GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                          nullptr);
   if (h != INVALID_HANDLE_VALUE) {
     c.closed = true;

@@ -128,6 +128,25 @@ bool MakeFolderLink(const std::wstring& link, const std::wstring& target) {
   return MakeJunction(link, target) || MakeHostSymlink(link, target);
 }
 
+bool MakeFileLink(const std::wstring& link, const std::wstring& target) {
+  if (!IsWine()) return CreateSymbolicLinkW(link.c_str(), target.c_str(), 0) != 0;
+  if (link.compare(0, 2, L"Z:") != 0 || target.compare(0, 2, L"Z:") != 0) return false;
+  return RunHostTool(L"ln", L"-s \"" + HostPath(target) + L"\" \"" + HostPath(link) + L"\"") &&
+         WaitUntil([](const std::wstring& p) { return !IsMissing(p); }, link);
+}
+
+void RemoveLink(const std::wstring& link) {
+  if (link.empty()) return;
+  if (!IsWine()) {
+    DWORD a = GetFileAttributesW(link.c_str());
+    if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT))
+      (a & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(link.c_str()) : DeleteFileW(link.c_str());
+    return;
+  }
+  // Under Wine a link to a file shows as that file: the host removes whatever the name is.
+  if (RunHostTool(L"rm", L"-f \"" + HostPath(link) + L"\"")) WaitUntil(IsMissing, link);
+}
+
 void RemoveFolderLink(const std::wstring& link) {
   if (!IsReparsePoint(link)) return;
   if (IsWine()) {

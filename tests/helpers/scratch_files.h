@@ -18,22 +18,39 @@ bool WriteAt(const std::wstring& path, uint64_t offset, const std::string& bytes
 // makes one, else a symbolic link made natively by the host (Wine reports those as reparse
 // points). False when neither can be made.
 bool MakeFolderLink(const std::wstring& link, const std::wstring& target);
+// Makes link a symbolic link to the file target: made natively by the host under Wine (which shows
+// it as the file it points to), by the system elsewhere. False when it cannot be made.
+bool MakeFileLink(const std::wstring& link, const std::wstring& target);
+// Removes a link made by MakeFolderLink or MakeFileLink, leaving its target; silent when there is
+// none.
+void RemoveLink(const std::wstring& link);
 // Removes a link made by MakeFolderLink, leaving its target; silent when there is none.
 void RemoveFolderLink(const std::wstring& link);
-// A link made by MakeFolderLink for one test and removed when it ends, so that the next run
-// starts from a clean scratch folder.
-class ScopedFolderLink {
+// A link made for one test and removed when it ends, so that the next run starts from a clean
+// scratch folder: ScopedFolderLink (MakeFolderLink) or ScopedFileLink (MakeFileLink).
+class ScopedLink {
  public:
-  ScopedFolderLink(const std::wstring& link, const std::wstring& target)
-      : link_(link), made_(MakeFolderLink(link, target)) {}
-  ~ScopedFolderLink() { RemoveFolderLink(link_); }
-  ScopedFolderLink(const ScopedFolderLink&) = delete;
-  ScopedFolderLink& operator=(const ScopedFolderLink&) = delete;
+  ~ScopedLink() { RemoveLink(link_); }
+  ScopedLink(const ScopedLink&) = delete;
+  ScopedLink& operator=(const ScopedLink&) = delete;
   bool made() const { return made_; }
+
+ protected:
+  ScopedLink(const std::wstring& link, bool made) : link_(link), made_(made) {}
 
  private:
   std::wstring link_;
   bool made_;
+};
+class ScopedFolderLink : public ScopedLink {
+ public:
+  ScopedFolderLink(const std::wstring& link, const std::wstring& target)
+      : ScopedLink(link, MakeFolderLink(link, target)) {}
+};
+class ScopedFileLink : public ScopedLink {
+ public:
+  ScopedFileLink(const std::wstring& link, const std::wstring& target)
+      : ScopedLink(link, MakeFileLink(link, target)) {}
 };
 // True when running under Wine.
 bool IsWine();
