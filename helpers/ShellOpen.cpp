@@ -105,7 +105,8 @@ VARIANT Text(BSTR text) {
 }
 
 // The shell's ShellExecute(file, "", folder, "open", SW_SHOWNORMAL); an empty folder leaves the
-// shell's choice.
+// shell's choice. S_OK when the shell started it: Wine's shell answers S_FALSE when its own
+// ShellExecuteW failed.
 HRESULT OpenThroughShell(IShellDispatch2* shell, const wchar_t* file, const wchar_t* folder) {
   BSTR name = SysAllocString(file), none = SysAllocString(L""), where = SysAllocString(folder),
        verb = SysAllocString(L"open");
@@ -152,7 +153,7 @@ PageOpener OpenUrlAsUser(const wchar_t* url) {
   Held<IShellDispatch2> shell;
   if (AskableShell(shell)) {
     HRESULT hr = OpenThroughShell(shell.p, url, L"");
-    if (SUCCEEDED(hr))
+    if (hr == S_OK)
       Tell("page opened by the desktop shell");
     else
       Tell("page: the desktop shell could not open it (0x%08lx)", static_cast<unsigned long>(hr));
@@ -178,7 +179,7 @@ bool StartProgramAsUser(const wchar_t* program, const wchar_t* folder) {
     return false;
   }
   HRESULT hr = OpenThroughShell(shell.p, program, folder);
-  if (FAILED(hr)) {
+  if (hr != S_OK) {
     Tell("program: the desktop shell could not start it (0x%08lx)", static_cast<unsigned long>(hr));
     return false;
   }

@@ -1226,11 +1226,12 @@ TEST_F(FlowTest, PlayStartsTheUpdaterWithThisTokenOnlyFromAPathOnlyAdministrator
       dlg.OnPlay();
       EXPECT_EQ(endsBefore + 1, g_endCalls);
     });
-    // A started updater writes its record within seconds (the shell starts it on its own); one
-    // not started has had as long.
+    // A started updater writes its record within a second or two (the shell starts it on its own),
+    // given far longer for a loaded machine; one not started has had a while.
     const std::wstring recordPath = folder + L"\\launch_record.txt";
     std::string record;
-    for (int i = 0; i < 400 && (record = rvtest::ReadFileBytes(recordPath)).empty() && row.route != kNothing; ++i)
+    for (DWORD from = GetTickCount(); row.route != kNothing && (record = rvtest::ReadFileBytes(recordPath)).empty() &&
+                                      GetTickCount() - from < 30000;)
       Sleep(50);
     if (row.route == kNothing) Sleep(3000);
     record = rvtest::ReadFileBytes(recordPath);
