@@ -1,4 +1,4 @@
-// Opening a web page through the desktop shell's process (see ShellOpen.h).
+// Opening a web page or starting a program through the desktop shell's process (see ShellOpen.h).
 #include "helpers/ShellOpen.h"
 
 #include <winsock2.h>
@@ -104,21 +104,31 @@ VARIANT Text(BSTR text) {
   return v;
 }
 
-// The shell's ShellExecute(url, "", "", "open", SW_SHOWNORMAL).
-HRESULT OpenThroughShell(IShellDispatch2* shell, const wchar_t* url) {
-  BSTR file = SysAllocString(url), none = SysAllocString(L""), verb = SysAllocString(L"open");
+// The shell's ShellExecute(file, "", folder, "open", SW_SHOWNORMAL); an empty folder leaves the
+// shell's choice. S_OK when the shell started it: Wine's shell answers S_FALSE when its own
+// ShellExecuteW failed.
+HRESULT OpenThroughShell(IShellDispatch2* shell, const wchar_t* file, const wchar_t* folder) {
+  BSTR name = SysAllocString(file), none = SysAllocString(L""), where = SysAllocString(folder),
+       verb = SysAllocString(L"open");
   HRESULT hr = E_OUTOFMEMORY;
-  if (file && none && verb) {
+  if (name && none && where && verb) {
     VARIANT show;
     VariantInit(&show);
     V_VT(&show) = VT_I4;
     V_I4(&show) = SW_SHOWNORMAL;
-    hr = shell->ShellExecute(file, Text(none), Text(none), Text(verb), show);
+    hr = shell->ShellExecute(name, Text(none), Text(where), Text(verb), show);
   }
-  SysFreeString(file);
+  SysFreeString(name);
   SysFreeString(none);
+  SysFreeString(where);
   SysFreeString(verb);
   return hr;
+}
+
+// The desktop shell to ask, unless the tests pretend there is none.
+bool AskableShell(Held<IShellDispatch2>& shell) {
+  const ShellOpenPretence* pretence = g_shellOpenPretence.load();
+  return !(pretence && pretence->noDesktopShell) && DesktopShellDispatch(shell);
 }
 
 // Whether this process's token is elevated; a token that cannot say (no such query before
@@ -140,11 +150,10 @@ bool IsElevated() {
 
 PageOpener OpenUrlAsUser(const wchar_t* url) {
   ComOnThread com;  // ShellExecuteW wants it too
-  const ShellOpenPretence* pretence = g_shellOpenPretence.load();
   Held<IShellDispatch2> shell;
-  if (!(pretence && pretence->noDesktopShell) && DesktopShellDispatch(shell)) {
-    HRESULT hr = OpenThroughShell(shell.p, url);
-    if (SUCCEEDED(hr))
+  if (AskableShell(shell)) {
+    HRESULT hr = OpenThroughShell(shell.p, url, L"");
+    if (hr == S_OK)
       Tell("page opened by the desktop shell");
     else
       Tell("page: the desktop shell could not open it (0x%08lx)", static_cast<unsigned long>(hr));
@@ -160,4 +169,20 @@ PageOpener OpenUrlAsUser(const wchar_t* url) {
   else
     Tell("page: this process could not open it (%d)", static_cast<int>(result));
   return PageOpener::kThisProcess;
+}
+
+bool StartProgramAsUser(const wchar_t* program, const wchar_t* folder) {
+  ComOnThread com;
+  Held<IShellDispatch2> shell;
+  if (!AskableShell(shell)) {
+    Tell("program not started: the desktop shell did not answer");
+    return false;
+  }
+  HRESULT hr = OpenThroughShell(shell.p, program, folder);
+  if (hr != S_OK) {
+    Tell("program: the desktop shell could not start it (0x%08lx)", static_cast<unsigned long>(hr));
+    return false;
+  }
+  Tell("program started by the desktop shell");
+  return true;
 }

@@ -1,5 +1,5 @@
-// Opening a web page as the signed-in user: the desktop shell's process starts the browser, so it
-// never runs with this process's token, which is elevated. UI thread (any thread that may use COM).
+// Opening a web page or starting a program as the signed-in user: the desktop shell's process
+// starts it, so it never runs with this process's token, which is elevated. UI thread (any thread that may use COM).
 #pragma once
 
 #include <atomic>
@@ -18,8 +18,14 @@ enum class PageOpener {
 // thread has not. Says who was asked to open it (whether the page then opened is not known here).
 PageOpener OpenUrlAsUser(const wchar_t* url);
 
-// Receives one line per page: who was asked to open it and how that ended (no URL). Null while
-// nobody listens; the test product traces the lines.
+// Starts a program as the signed-in user: the desktop shell's process opens it (verb "open", no
+// arguments) with `folder` as its current folder, so it never gets this process's token. Without
+// the desktop shell nothing starts, elevated or not. True when the shell took the request (it
+// starts the program on its own; whether the program then ran is not known here).
+bool StartProgramAsUser(const wchar_t* program, const wchar_t* folder);
+
+// Receives one line per page or program: who was asked to open it and how that ended (no URL or
+// path). Null while nobody listens; the test product traces the lines.
 typedef void (*ShellOpenObserver)(const char* line);
 inline std::atomic<ShellOpenObserver> g_shellOpenObserver{nullptr};
 

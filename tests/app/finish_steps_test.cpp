@@ -19,6 +19,7 @@
 #include "app/PathText.h"
 #include "app/Shortcuts.h"
 #include "app/UninstallEntry.h"
+#include "helpers/AdminOnlyChain.h"
 #include "helpers/StringConv.h"
 #include "planted_links.h"
 #include "test_paths.h"
@@ -274,7 +275,12 @@ std::string ReadRecord(const std::wstring& folder) { return rvtest::ReadFileByte
 
 TEST(LaunchUpdater, StartsTheProgramFromTheInstallFolderWithoutPathSearch) {
   // An install folder with blanks, given with its trailing backslash, and a decoy where the
-  // unquoted command line would first be tried ("...\Program.exe").
+  // unquoted command line would first be tried ("...\Program.exe"). Its path counts as one only
+  // administrators can change (Wine answers one default descriptor for every file): the start
+  // with this process's token, which gives the process's handle.
+  const wchar_t adminOnly[] = L"O:BAD:PAI(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)";
+  const AdminOnlyChainPretence pretence = {adminOnly, adminOnly, adminOnly, false};
+  g_adminOnlyChainPretence = &pretence;
   std::wstring root = rvtest::FreshDir("launch");
   std::wstring install = root + L"\\Program Files (x86)\\Lumora Game";
   ASSERT_EQ(0, SHCreateDirectoryExW(nullptr, install.c_str(), nullptr));
@@ -283,7 +289,9 @@ TEST(LaunchUpdater, StartsTheProgramFromTheInstallFolderWithoutPathSearch) {
   ASSERT_TRUE(CopyFileW(stub.c_str(), (root + L"\\Program.exe").c_str(), FALSE));
 
   HANDLE process = nullptr;
-  ASSERT_TRUE(LaunchUpdater(install + L"\\", &process));
+  bool started = LaunchUpdater(install + L"\\", &process);
+  g_adminOnlyChainPretence = nullptr;
+  ASSERT_TRUE(started);
   ASSERT_NE(nullptr, process);
   EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 60000));
   DWORD code = 1;
@@ -291,8 +299,11 @@ TEST(LaunchUpdater, StartsTheProgramFromTheInstallFolderWithoutPathSearch) {
   CloseHandle(process);
   EXPECT_EQ(0u, code);
 
+  // The last line: the name this program's environment gives, which the updater inherited.
+  const char* opener = getenv("RV_PAGE_OPENER");
   std::string record = ReadRecord(install);
-  std::string expected = WStringToUtf8(install) + "\n\"" + WStringToUtf8(install + L"\\autoUpdate.exe") + "\"\n";
+  std::string expected = WStringToUtf8(install) + "\n\"" + WStringToUtf8(install + L"\\autoUpdate.exe") + "\"\n" +
+                         (opener ? opener : "") + "\n";
   EXPECT_EQ(expected, record);
   EXPECT_EQ("", ReadRecord(root)) << "the decoy ran";
 }

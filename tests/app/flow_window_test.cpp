@@ -6,16 +6,23 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 
 #include "app/DownloadWorker.h"
 #include "app/PartList.h"
 #include "app/StatusFile.h"
+#include "app/WorkflowTrace.h"
 #include "down/DownProgress.h"
+#include "helpers/AdminOnlyChain.h"
 #include "helpers/ShellOpen.h"
+#include "helpers/StringConv.h"
 #include "event_service.h"
 #include "resource.h"
+#include "scratch_files.h"
 #include "test_paths.h"
 #include "window_fixture.h"
 
@@ -1140,6 +1147,126 @@ TEST_F(FlowTest, PlayWithoutAnUpdaterStillReportsAndEnds) {
     EXPECT_EQ(1, g_endCalls);
     EXPECT_FALSE(dlg.IsWindowVisible());
   });
+}
+
+std::mutex g_traceMutex;
+std::vector<std::string> g_updaterLines;
+// The workflow trace's lines about the updater, from whichever thread traces.
+void RecordUpdaterLine(const char* line) {
+  const char* at = strstr(line, " updater: ");
+  if (!at) return;
+  std::lock_guard<std::mutex> hold(g_traceMutex);
+  g_updaterLines.push_back(at + 1);
+}
+
+// Play starts the updater with the installer's token only from a path that only administrators
+// can change; otherwise as the signed-in user through the desktop shell, and without the shell
+// not at all. Wine answers one default descriptor for every file, so each row's descriptors come
+// through the test seam; the links are real. The updater stand-in records the name its
+// environment gives: this program's when it was started with this process's token and
+// environment, none when the desktop shell (started by the harness) started it.
+TEST_F(FlowTest, PlayStartsTheUpdaterWithThisTokenOnlyFromAPathOnlyAdministratorsCanChange) {
+  const wchar_t adminOnly[] = L"O:BAD:PAI(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)";
+  const wchar_t userOwned[] = L"O:S-1-5-21-1-2-3-1001D:(A;OICI;FA;;;S-1-5-21-1-2-3-1001)";
+  const wchar_t usersModify[] = L"O:BAD:AI(A;OICIID;FA;;;BA)(A;OICIID;FA;;;SY)(A;ID;0x1301bf;;;AU)";
+  const char* opener = std::getenv("RV_PAGE_OPENER");
+  ASSERT_TRUE(opener && *opener) << "run through ctest, which names the program";
+  enum Route { kToken, kShell, kNothing };
+  const char* const kEnds[] = {"only administrators can change its path: started with this process's token",
+                               ": started as the signed-in user through the desktop shell",
+                               ": not started, the desktop shell did not take it"};
+  const struct Row {
+    const char* what;
+    AdminOnlyChainPretence chain;
+    bool noShell;
+    bool throughLink;  // the install folder named through a link to it
+    Route route;
+    std::string why;  // how the trace's line about the updater starts, after "updater: "
+  } rows[] = {
+      {"only administrators can change it", {adminOnly, adminOnly, adminOnly, false}, false, false, kToken, ""},
+      {"the same, no shell", {adminOnly, adminOnly, adminOnly, false}, true, false, kToken, ""},
+      {"a user owns the levels above", {userOwned, adminOnly, adminOnly, false}, false, false, kShell,
+       "the drive's root (depth 0): owner S-1-5-21-1-2-3-1001"},
+      {"users may modify the install folder", {adminOnly, usersModify, adminOnly, false}, false, false, kShell,
+       "the program's folder (depth "},
+      {"a user owns the levels above, no shell", {userOwned, adminOnly, adminOnly, false}, true, false, kNothing,
+       "the drive's root (depth 0): owner S-1-5-21-1-2-3-1001"},
+      // Under Wine the open follows the host's link: the folder's handle has the target's path.
+      {"a link on the way", {adminOnly, adminOnly, adminOnly, false}, false, true, kShell,
+       helperstest::IsWine() ? "the program's folder (depth " : "the program's folder is a reparse point"},
+      {"a volume without persistent ACLs", {adminOnly, adminOnly, adminOnly, true}, false, false, kShell,
+       "the drive's root: a volume without persistent ACLs (pretended)"},
+      // The levels' own answers: Wine gives every file its user's SID as the owner; on Windows a
+      // build folder is the developer's too, somewhere on its path.
+      {"as the levels answer", {nullptr, nullptr, nullptr, false}, false, false, kShell,
+       helperstest::IsWine() ? "the drive's root (depth 0): owner S-1-5-21-" : ""},
+  };
+  const ShellOpenPretence noShell = {true, ShellOpenPretence::kAsTheTokenSays};
+  g_shellOpenObserver = &RecordShellLine;
+  g_workflowTraceSink = &RecordUpdaterLine;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    g_shellLines.clear();
+    g_updaterLines.clear();
+    g_shellOpenPretence = row.noShell ? &noShell : nullptr;
+    g_adminOnlyChainPretence = &row.chain;
+    uitest::LoadSkinGlobals();  // the last row's frame freed them as it closed
+    std::wstring folder, named;
+    std::unique_ptr<helperstest::ScopedFolderLink> link;  // kept until the updater has written
+    Run([&](RavelinDownloaderDlg& dlg) {
+      Prepare(dlg, "play_route");
+      folder = named = dir;
+      ASSERT_TRUE(CopyFileW(rvtest::WinPath(RV_UPDATER_STUB).c_str(), (dir + L"\\autoUpdate.exe").c_str(), FALSE));
+      if (row.throughLink) {
+        link.reset(new helperstest::ScopedFolderLink(dir + L"-link", dir));
+        ASSERT_TRUE(link->made());
+        named = dir + L"-link";
+        dlg.m_strInstallDir = (named + L"\\").c_str();
+      }
+      dlg.m_nPhase = RavelinDownloaderDlg::kPhaseReady;
+      const int endsBefore = g_endCalls;
+      dlg.OnPlay();
+      EXPECT_EQ(endsBefore + 1, g_endCalls);
+    });
+    // A started updater writes its record within a second or two (the shell starts it on its own),
+    // given far longer for a loaded machine; one not started has had a while.
+    const std::wstring recordPath = folder + L"\\launch_record.txt";
+    std::string record;
+    for (DWORD from = GetTickCount(); row.route != kNothing && (record = rvtest::ReadFileBytes(recordPath)).empty() &&
+                                      GetTickCount() - from < 30000;)
+      Sleep(50);
+    if (row.route == kNothing) Sleep(3000);
+    record = rvtest::ReadFileBytes(recordPath);
+    {
+      std::lock_guard<std::mutex> hold(g_traceMutex);
+      ASSERT_EQ(1u, g_updaterLines.size()) << testing::PrintToString(g_updaterLines);
+      const std::string& line = g_updaterLines[0];
+      const std::string end = kEnds[row.route];
+      EXPECT_EQ(0u, line.find("updater: " + row.why)) << line;
+      EXPECT_TRUE(line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0) << line;
+    }
+    const std::vector<std::string> viaShell = {"program started by the desktop shell"};
+    const std::vector<std::string> noShellLine = {"program not started: the desktop shell did not answer"};
+    EXPECT_EQ(row.route == kShell ? viaShell : row.route == kNothing ? noShellLine : std::vector<std::string>{},
+              g_shellLines);
+    if (row.route == kNothing) {
+      EXPECT_EQ("", record) << "an updater started";
+      continue;
+    }
+    // Its current folder, its command line naming it, and the name its environment gave.
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = record.find('\n', at)) != std::string::npos; at = end + 1)
+      lines.push_back(record.substr(at, end - at));
+    ASSERT_EQ(3u, lines.size()) << record;
+    while (!lines[0].empty() && lines[0].back() == '\\') lines[0].pop_back();
+    EXPECT_EQ(WStringToUtf8(named), lines[0]);
+    EXPECT_NE(std::string::npos, lines[1].find("autoUpdate.exe")) << record;
+    EXPECT_EQ(row.route == kToken ? opener : "", lines[2]) << "who started it: " << record;
+  }
+  g_workflowTraceSink = nullptr;
+  g_adminOnlyChainPretence = nullptr;
+  g_shellOpenPretence = nullptr;
+  g_shellOpenObserver = nullptr;
 }
 
 TEST(VersionText, IsOneTo64SafeCharactersAfterTheLineEndsGo) {

@@ -1,5 +1,7 @@
-// Stands in for the game's updater: records its current folder and command line in
-// "launch_record.txt" beside itself (UTF-8, one per line), then ends.
+// Stands in for the game's updater: records its current folder, its command line and the name in
+// RV_PAGE_OPENER of the environment it was given (ctest names each test program so; a program the
+// desktop shell started has none) in "launch_record.txt" beside itself (UTF-8, one per line), then
+// ends.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -14,7 +16,11 @@ int wmain() {
   folder.resize(folder.rfind(L'\\'));
   wchar_t current[MAX_PATH];
   GetCurrentDirectoryW(MAX_PATH, current);
-  std::string record = WStringToUtf8(current) + "\n" + WStringToUtf8(GetCommandLineW()) + "\n";
+  wchar_t opener[100] = L"";
+  DWORD named = GetEnvironmentVariableW(L"RV_PAGE_OPENER", opener, 100);
+  if (named >= 100) opener[0] = L'\0';
+  std::string record = WStringToUtf8(current) + "\n" + WStringToUtf8(GetCommandLineW()) + "\n" +
+                       WStringToUtf8(opener) + "\n";
   // Written aside and renamed: a test that sees the record sees it whole.
   std::wstring part = folder + L"\\launch_record.part";
   HANDLE h = CreateFileW(part.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

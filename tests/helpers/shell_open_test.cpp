@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -74,15 +75,18 @@ TEST(ShellOpen, OpensThroughTheDesktopShellOrWithoutItOnlyWhenNotElevated) {
   g_shellOpenPretence = nullptr;
   g_shellOpenObserver = nullptr;
 
-  // Each page opened reaches the stand-in within seconds; one that should not have opened has
-  // had the same time, and then some.
+  // Each page opened reaches the stand-in within a second or two, even beside a build; the wait
+  // allows far more, as a start of Wine's browser stand-in can stall on a loaded machine. One
+  // that should not have opened has had the same time, and then some.
   auto allArrived = [&] {
     std::string log = BrowserLog().substr(logBefore);
     for (size_t i = 0; i < openers.size(); ++i)
       if (rows[i].logged && log.find(urlOf(i)) == std::string::npos) return false;
     return true;
   };
-  for (int i = 0; i < 200 && !allArrived(); ++i) Sleep(50);
+  const DWORD waitFrom = GetTickCount();
+  while (!allArrived() && GetTickCount() - waitFrom < 30000) Sleep(50);
+  std::cout << "the pages opened reached the browser stand-in within " << GetTickCount() - waitFrom << " ms\n";
   Sleep(1000);
   const std::string log = BrowserLog().substr(logBefore);
   for (size_t i = 0; i < openers.size(); ++i) {
@@ -96,6 +100,23 @@ TEST(ShellOpen, OpensThroughTheDesktopShellOrWithoutItOnlyWhenNotElevated) {
       EXPECT_EQ(0u, Occurrences(log, urlOf(i))) << log;
     }
   }
+}
+
+// A program the shell cannot start (Wine's shell answers S_FALSE when its ShellExecuteW failed) is
+// no start, nor is one without the shell. The program's start itself is Play's test (app_flow).
+TEST(ShellOpen, AProgramTheShellCannotStartOrWithoutTheShellIsNotStarted) {
+  const ShellOpenPretence noShell = {true, ShellOpenPretence::kNotElevated};
+  const std::wstring missing = rvtest::BuildPath("tmp\\no-such-folder\\no-such-program.exe");
+  g_shellOpenObserver = &Record;
+  g_lines.clear();
+  EXPECT_FALSE(StartProgramAsUser(missing.c_str(), rvtest::BuildPath("tmp").c_str()));
+  EXPECT_EQ(std::vector<std::string>{"program: the desktop shell could not start it (0x00000001)"}, g_lines);
+  g_lines.clear();
+  g_shellOpenPretence = &noShell;
+  EXPECT_FALSE(StartProgramAsUser(missing.c_str(), rvtest::BuildPath("tmp").c_str()));
+  g_shellOpenPretence = nullptr;
+  g_shellOpenObserver = nullptr;
+  EXPECT_EQ(std::vector<std::string>{"program not started: the desktop shell did not answer"}, g_lines);
 }
 
 }  // namespace
