@@ -45,6 +45,8 @@ int DlgAgreeInfo::InitPage() {
     m_htmlAgreement.ShowWindow(SW_SHOW);
     // Our own page, from the executable's resources; without its scheme the view stays empty.
     m_strPage = AgreementPageUrl().c_str();
+    // Only the files of that scheme's host (without it, nowhere).
+    m_htmlAgreement.KeepWithinOriginOf(m_strPage, false);
     if (!m_strPage.IsEmpty()) m_htmlAgreement.Navigate2(m_strPage);
   }
   // The button's background is the dialog's own picture, at the button's place.

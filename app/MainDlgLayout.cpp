@@ -62,6 +62,8 @@ int RavelinDownloaderDlg::LayoutControls() {
   if (m_htmlPortal.Create(nullptr, L"HTML1", WS_CHILD | WS_VISIBLE, m_rcPortal, this, 0)) {
     m_htmlPortal.SetSilent(TRUE);
     m_htmlPortal.ShowWindow(SW_SHOW);
+    // The portal's own site and nothing else: another site opens in the user's browser.
+    m_htmlPortal.KeepWithinOriginOf(kPortalUrl, true);
     m_htmlPortal.Navigate2(kPortalUrl);
   }
 

@@ -1,5 +1,8 @@
-// CHtmlCtrl: the input filter, the host flags and the settings applied to every loaded page.
+// CHtmlCtrl: its bounds, the input filter, the host flags and the settings applied to every
+// loaded page.
 #include "uikit/HtmlCtrl.h"
+
+#include "helpers/ShellOpen.h"
 
 namespace {
 
@@ -13,7 +16,19 @@ void PutString(T* target, HRESULT (STDMETHODCALLTYPE T::*put)(BSTR), const wchar
 
 }  // namespace
 
+CHtmlCtrl::CHtmlCtrl() { KeepWithin(NavigationBounds()); }
+
 CHtmlCtrl::~CHtmlCtrl() { ReleaseDocument(); }
+
+void CHtmlCtrl::KeepWithinOriginOf(LPCWSTR address, bool blank) {
+  NavigationBounds bounds;
+  BoundsOfAddress(address, blank, &bounds);  // bounds that hold nothing when it fails
+  KeepWithin(bounds);
+}
+
+HRESULT CHtmlCtrl::OnShowContextMenu(DWORD, LPPOINT, LPUNKNOWN, LPDISPATCH) { return S_OK; }
+
+void CHtmlCtrl::OnOpenOutside(LPCWSTR url) { OpenUrlAsUser(url); }
 
 void CHtmlCtrl::ReleaseDocument() {
   if (m_pDocument) {

@@ -16,6 +16,15 @@ VARIANT* Arg(DISPPARAMS* p, UINT i) {
   return v;
 }
 
+// The event's pDisp: the browser of the document or frame concerned (no reference for the caller).
+IDispatch* Object(DISPPARAMS* p, UINT i) {
+  VARIANT* v = Arg(p, i);
+  if (!v) return nullptr;
+  if (V_VT(v) == VT_DISPATCH) return V_DISPATCH(v);
+  if (V_VT(v) == (VT_BYREF | VT_DISPATCH) && V_DISPATCHREF(v)) return *V_DISPATCHREF(v);
+  return nullptr;
+}
+
 CString Text(DISPPARAMS* p, UINT i) {
   VARIANT* v = Arg(p, i);
   if (!v) return CString();
@@ -74,22 +83,28 @@ STDMETHODIMP CHtmlEventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p
                                     VARIANT* result, EXCEPINFO*, UINT*) {
   if (result) VariantInit(result);
   // No page opens a window: it would be a browser of the installer's process, with its rights
-  // and none of this view's rules. Cancelled whether or not the view is still there.
+  // and none of this view's rules. Cancelled whether or not the view is still there; the view
+  // judges the address NewWindow3 names.
   if (id == DISPID_NEWWINDOW2 || id == DISPID_NEWWINDOW3) {  // ppDisp, Cancel[, Flags, Context, URL]
     SetCancel(p, 1, TRUE);
-    return S_OK;
+    if (id != DISPID_NEWWINDOW3 || !m_view) return S_OK;
   }
   CHtmlView* view = m_view;
-  if (!view) return S_OK;
+  if (!view) {
+    // Nothing judges a navigation any more: none goes on.
+    if (id == DISPID_BEFORENAVIGATE2) SetCancel(p, 6, TRUE);
+    return S_OK;
+  }
   try {
     switch (id) {
     case DISPID_BEFORENAVIGATE2: {  // pDisp, URL, Flags, TargetFrameName, PostData, Headers, Cancel
       BOOL cancel = FALSE;
-      view->OnBeforeNavigate2(Text(p, 1), Number(p, 2), Text(p, 3), Text(p, 5), &cancel);
+      view->BeforeNavigate2(Object(p, 0), Text(p, 1), Number(p, 2), Text(p, 3), Text(p, 5), &cancel);
       SetCancel(p, 6, cancel);
       break;
     }
-    case DISPID_NAVIGATECOMPLETE2: view->OnNavigateComplete2(Text(p, 1)); break;
+    case DISPID_NEWWINDOW3: view->NewWindow(Text(p, 4)); break;
+    case DISPID_NAVIGATECOMPLETE2: view->NavigateComplete2(Object(p, 0), Text(p, 1)); break;
     case DISPID_DOCUMENTCOMPLETE: view->OnDocumentComplete(Text(p, 1)); break;
     case DISPID_NAVIGATEERROR: {  // pDisp, URL, Frame, StatusCode, Cancel
       BOOL cancel = FALSE;
@@ -103,6 +118,8 @@ STDMETHODIMP CHtmlEventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p
     default: return DISP_E_MEMBERNOTFOUND;
     }
   } catch (...) {
+    // A navigation that could not be judged does not go on.
+    if (id == DISPID_BEFORENAVIGATE2) SetCancel(p, 6, TRUE);
     OutputDebugStringA("CHtmlEventSink: an event handler threw\n");
   }
   return S_OK;

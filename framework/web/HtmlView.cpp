@@ -7,6 +7,7 @@
 #include "framework/web/BrowserFeatures.h"
 #include "framework/web/HtmlEventSink.h"
 #include "framework/web/HtmlSite.h"
+#include "framework/UiThread.h"
 #include "framework/WinApp.h"
 
 CHtmlView::CHtmlView() = default;
@@ -177,6 +178,59 @@ HRESULT CHtmlView::OnShowContextMenu(DWORD, LPPOINT, LPUNKNOWN, LPDISPATCH) { re
 
 HRESULT CHtmlView::OnTranslateAccelerator(LPMSG, const GUID*, DWORD) { return S_FALSE; }
 
+void CHtmlView::KeepWithin(const NavigationBounds& bounds) {
+  m_bounds = bounds;
+  m_bounded = true;
+}
+
+bool CHtmlView::IsTopLevel(IDispatch* frame) const {
+  if (!frame || !m_pBrowserApp) return false;
+  // COM identity: the same object answers the same IUnknown.
+  IUnknown *theirs = nullptr, *ours = nullptr;
+  bool same = SUCCEEDED(frame->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&theirs))) &&
+              SUCCEEDED(m_pBrowserApp->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&ours))) &&
+              theirs == ours;
+  if (theirs) theirs->Release();
+  if (ours) ours->Release();
+  return same;
+}
+
+bool CHtmlView::Admits(NavigationKind kind, LPCWSTR url) {
+  if (!m_bounded) return kind != NavigationKind::kNewWindow;
+  std::wstring outside;
+  NavigationVerdict verdict = JudgeNavigation(m_bounds, kind, url, &outside);
+  // Later, not inside the browser's event: opening goes to another process's objects, and the
+  // calls out would let messages reach the browser in the middle of its navigation.
+  if (verdict == NavigationVerdict::kOpenAsUser)
+    CUiThread::Post(this, [this, outside] { OnOpenOutside(outside.c_str()); });
+  return verdict == NavigationVerdict::kAllow;
+}
+
+void CHtmlView::BeforeNavigate2(IDispatch* frame, LPCWSTR url, DWORD flags, LPCWSTR targetFrame, LPCWSTR headers,
+                                BOOL* cancel) {
+  if (!Admits(IsTopLevel(frame) ? NavigationKind::kTopLevel : NavigationKind::kFrame, url)) {
+    *cancel = TRUE;
+    return;
+  }
+  OnBeforeNavigate2(url, flags, targetFrame, headers, cancel);
+}
+
+void CHtmlView::NavigateComplete2(IDispatch* frame, LPCWSTR url) {
+  // A server's redirect raises no BeforeNavigate2: a document that came from outside the bounds
+  // all the same goes, and nothing is opened for it (a portal that redirects would otherwise open
+  // the user's browser at every start).
+  if (m_bounded && IsTopLevel(frame) && JudgeNavigation(m_bounds, NavigationKind::kTopLevel, url, nullptr) !=
+                                            NavigationVerdict::kAllow) {
+    Stop();
+    if (m_bounds.blank) Navigate2(L"about:blank");
+    return;
+  }
+  OnNavigateComplete2(url);
+}
+
+void CHtmlView::NewWindow(LPCWSTR url) { Admits(NavigationKind::kNewWindow, url); }
+
+void CHtmlView::OnOpenOutside(LPCWSTR) {}
 void CHtmlView::OnBeforeNavigate2(LPCWSTR, DWORD, LPCWSTR, LPCWSTR, BOOL*) {}
 void CHtmlView::OnNavigateComplete2(LPCWSTR) {}
 void CHtmlView::OnDocumentComplete(LPCWSTR) {}

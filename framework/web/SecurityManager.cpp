@@ -10,6 +10,10 @@ namespace {
 #ifndef URLACTION_MANAGED_UNSIGNED
 #define URLACTION_MANAGED_UNSIGNED 0x00002004
 #endif
+// VBScript, named as in the Windows SDK likewise.
+#ifndef URLACTION_ALLOW_VBSCRIPT_IE
+#define URLACTION_ALLOW_VBSCRIPT_IE 0x0000140C
+#endif
 
 struct DisallowedAction {
   DWORD action;
@@ -59,6 +63,10 @@ const DisallowedAction kDisallowed[] = {
     // No page leads into a more trusted zone: neither to file: (the machine's zone) nor
     // elsewhere (with the process's FEATURE_ZONE_ELEVATION on).
     {URLACTION_FEATURE_ZONE_ELEVATION, URLPOLICY_DISALLOW},
+    // VBScript: the pages need JavaScript only.
+    {URLACTION_ALLOW_VBSCRIPT_IE, URLPOLICY_DISALLOW},
+    // A server asking for a logon gets an anonymous one, never the signed-in user's credentials.
+    {URLACTION_CREDENTIALS_USE, URLPOLICY_CREDENTIALS_ANONYMOUS_ONLY},
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 // CHtmlSecurityManager: the page views' own security manager: no control, applet, binary
-// behaviour or program runs from a page and no page leads into a more trusted zone, whatever
-// the zones' settings say.
+// behaviour, VBScript or program runs from a page, no page leads into a more trusted zone and no
+// server gets the user's logon, whatever the zones' settings say.
 #pragma once
 #include <winsock2.h>
 #include <windows.h>

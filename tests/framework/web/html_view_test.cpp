@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "browser_events.h"
 #include "framework/Afx.h"
 #include "message_pump.h"
 #include "test_paths.h"
@@ -19,7 +20,7 @@ namespace {
 
 class TestView : public CHtmlView {
 public:
-  std::vector<std::wstring> before, completed;
+  std::vector<std::wstring> before, completed, navigated, outside;
   BOOL cancelNavigation = FALSE;
   HRESULT OnGetHostInfo(DOCHOSTUIINFO* info) override {
     info->dwFlags |= DOCHOSTUIFLAG_NO3DBORDER;
@@ -30,6 +31,8 @@ public:
     *cancel = cancelNavigation;
   }
   void OnDocumentComplete(LPCWSTR url) override { completed.push_back(url); }
+  void OnNavigateComplete2(LPCWSTR url) override { navigated.push_back(url); }
+  void OnOpenOutside(LPCWSTR url) override { outside.push_back(url); }
   IDispatch* Sink() const { return EventSink(); }
 };
 
@@ -153,6 +156,7 @@ TEST_F(HtmlViewTest, DestroyingTheWindowReleasesTheBrowser) {
 #define URLACTION_MANAGED_UNSIGNED 0x00002004
 #endif
 
+const DWORD kVbscript = 0x140C;  // URLACTION_ALLOW_VBSCRIPT_IE in the Windows SDK
 const DWORD kNoAnswer = 0xdeadbeef;  // a policy the manager did not write
 
 // The pages of every zone: the machine's own files, the local network, the portal, our scheme.
@@ -246,6 +250,8 @@ TEST_F(HtmlViewTest, SecurityManagerDisallowsControlsAndProgramsInEveryZoneAndDe
       {URLACTION_SHELL_FILE_DOWNLOAD, URLPOLICY_DISALLOW, "file downloads"},
       {URLACTION_CHANNEL_SOFTDIST_PERMISSIONS, URLPOLICY_CHANNEL_SOFTDIST_PROHIBIT, "software channels"},
       {URLACTION_FEATURE_ZONE_ELEVATION, URLPOLICY_DISALLOW, "leading into a more trusted zone (file:)"},
+      {kVbscript, URLPOLICY_DISALLOW, "VBScript"},
+      {URLACTION_CREDENTIALS_USE, URLPOLICY_CREDENTIALS_ANONYMOUS_ONLY, "logon with the user's credentials"},
   };
   // Left to the zones: the pages keep their scripts, styles, frames and cookies.
   const struct { DWORD action; const char* what; } deferred[] = {
@@ -345,49 +351,118 @@ TEST_F(HtmlViewTest, OptionKeysAreOursNotTheUsersInternetExplorerKey) {
   ui->Release();
 }
 
-// Plays the browser asking whether a new window may open: NewWindow2(ppDisp, Cancel) and
-// NewWindow3(ppDisp, Cancel, Flags, Context, URL), the arguments last first.
-VARIANT_BOOL AskNewWindow(IDispatch* sink, DISPID id) {
-  VARIANT_BOOL cancel = VARIANT_FALSE;
-  IDispatch* window = nullptr;
-  BSTR context = SysAllocString(L"https://portal.example/gamer/loader.shtml");
-  BSTR url = SysAllocString(L"https://portal.example/ad.html");
-  VARIANT args[5];
-  for (auto& v : args) VariantInit(&v);
-  UINT count = id == DISPID_NEWWINDOW3 ? 5 : 2;
-  VARIANT* first = &args[count - 1];
-  V_VT(first) = VT_BYREF | VT_DISPATCH;
-  V_DISPATCHREF(first) = &window;
-  V_VT(first - 1) = VT_BYREF | VT_BOOL;
-  V_BOOLREF(first - 1) = &cancel;
-  if (count == 5) {
-    V_VT(&args[2]) = VT_I4;
-    V_I4(&args[2]) = 0x6;  // NWMF_USERINITED | NWMF_FIRST: a click the user made
-    V_VT(&args[1]) = VT_BSTR;
-    V_BSTR(&args[1]) = context;
-    V_VT(&args[0]) = VT_BSTR;
-    V_BSTR(&args[0]) = url;
-  }
-  DISPPARAMS p = {args, nullptr, count, 0};
-  EXPECT_EQ(S_OK, sink->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &p, nullptr, nullptr, nullptr));
-  EXPECT_EQ(nullptr, window);
-  SysFreeString(context);
-  SysFreeString(url);
-  return cancel;
-}
-
 TEST_F(HtmlViewTest, NoPageOpensANewWindowEvenAfterTheViewWent) {
   IDispatch* sink = view.Sink();
   ASSERT_NE(nullptr, sink);
-  EXPECT_EQ(VARIANT_TRUE, AskNewWindow(sink, DISPID_NEWWINDOW2));
-  EXPECT_EQ(VARIANT_TRUE, AskNewWindow(sink, DISPID_NEWWINDOW3));
+  EXPECT_EQ(VARIANT_TRUE, rvtest::FireNewWindow(sink, nullptr));
+  EXPECT_EQ(VARIANT_TRUE, rvtest::FireNewWindow(sink, L"https://portal.example/ad.html"));
   EXPECT_TRUE(view.before.empty());  // not a navigation of the view
+  PumpFor(100);
+  EXPECT_TRUE(view.outside.empty());  // a view without bounds opens nothing elsewhere
 
-  // A late event, once the view is gone, finds the window refused all the same.
+  // A late event, once the view is gone, finds the window refused all the same, and a
+  // navigation with nothing to judge it cancelled.
   sink->AddRef();
   ASSERT_TRUE(view.DestroyWindow());
-  EXPECT_EQ(VARIANT_TRUE, AskNewWindow(sink, DISPID_NEWWINDOW3));
+  EXPECT_EQ(VARIANT_TRUE, rvtest::FireNewWindow(sink, L"https://portal.example/ad.html"));
+  EXPECT_EQ(VARIANT_TRUE, rvtest::FireBeforeNavigate2(sink, nullptr, L"https://portal.example/gamer/"));
   sink->Release();
+}
+
+// --- a view kept within bounds: the portal's own site and about:blank.
+
+class BoundedViewTest : public HtmlViewTest {
+protected:
+  void SetUp() override {
+    frame = rvtest::NewFrameBrowser();
+    HtmlViewTest::SetUp();
+    NavigationBounds bounds;
+    ASSERT_TRUE(BoundsOfAddress(L"https://portal.example/gamer/loader.shtml", true, &bounds));
+    view.KeepWithin(bounds);
+    ASSERT_NE(nullptr, view.Sink());
+    ASSERT_EQ(S_OK, view.GetBrowser()->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&top)));
+  }
+  void TearDown() override {
+    if (top) top->Release();
+    frame->Release();
+    HtmlViewTest::TearDown();
+  }
+  // What the view opened for the user once its posted work has run (or had the time to).
+  std::vector<std::wstring> OpenedAfterTheEvent(bool expectOne) {
+    PumpUntil([&] { return !view.outside.empty(); }, expectOne ? 3000 : 150);
+    std::vector<std::wstring> opened;
+    opened.swap(view.outside);
+    return opened;
+  }
+  IDispatch* frame = nullptr;  // a frame's browser
+  IDispatch* top = nullptr;    // the view's own
+};
+
+using Opened = std::vector<std::wstring>;
+
+TEST_F(BoundedViewTest, TheDocumentAndItsFramesAreJudgedApartAndAnotherSiteOpensAfterTheEvent) {
+  const struct { const char* what; bool topLevel; const wchar_t* url; bool goes; Opened opened; } rows[] = {
+      {"its own page", true, L"https://portal.example/news.shtml", true, {}},
+      {"another site", true, L"https://other.example/page.html", false, {L"https://other.example/page.html"}},
+      {"about:blank", true, L"about:blank", true, {}},
+      {"file:", true, L"file:///C:/Windows/win.ini", false, {}},
+      {"its own page in a frame", false, L"https://portal.example/frame.html", true, {}},
+      {"another site in a frame", false, L"https://other.example/frame.html", false, {}},
+  };
+  for (const auto& row : rows) {
+    size_t heard = view.before.size();
+    EXPECT_EQ(row.goes ? VARIANT_FALSE : VARIANT_TRUE,
+              rvtest::FireBeforeNavigate2(view.Sink(), row.topLevel ? top : frame, row.url))
+        << row.what;
+    EXPECT_EQ(heard + (row.goes ? 1 : 0), view.before.size()) << row.what << ": the handler hears of what goes on";
+    EXPECT_TRUE(view.outside.empty()) << row.what << ": nothing opens inside the browser's event";
+    EXPECT_EQ(row.opened, OpenedAfterTheEvent(!row.opened.empty())) << row.what;
+  }
+  // An event that names no browser counts as a frame's: nothing is opened for it.
+  EXPECT_EQ(VARIANT_TRUE, rvtest::FireBeforeNavigate2(view.Sink(), nullptr, L"https://other.example/x.html"));
+  EXPECT_EQ(Opened{}, OpenedAfterTheEvent(false));
+}
+
+TEST_F(BoundedViewTest, TheBrowsersOwnNavigationsAreJudgedAsTheTopLevels) {
+  // Navigations the control really starts, with its own pDisp.
+  view.Navigate2(L"https://other.example/real.html");
+  EXPECT_EQ(Opened{L"https://other.example/real.html"}, OpenedAfterTheEvent(true));
+  std::wstring own = L"https://portal.example/gamer/loader.shtml";
+  view.Navigate2(own.c_str());
+  ASSERT_TRUE(PumpUntil([&] { return !view.before.empty(); }, 5000));
+  EXPECT_EQ(own, view.before.front());
+  EXPECT_EQ(Opened{}, OpenedAfterTheEvent(false));
+}
+
+TEST_F(BoundedViewTest, ADocumentRedirectedOutsideGoesForAnEmptyPageAndNothingOpens) {
+  rvtest::FireNavigateComplete2(view.Sink(), top, L"https://portal.example/gamer/loader.shtml");
+  EXPECT_EQ(Opened{L"https://portal.example/gamer/loader.shtml"}, view.navigated);
+  // A server's redirect: no BeforeNavigate2 came for it.
+  rvtest::FireNavigateComplete2(view.Sink(), top, L"https://elsewhere.example/landing.html");
+  EXPECT_EQ(1u, view.navigated.size()) << "the handlers do not hear of it";
+  ASSERT_TRUE(PumpUntil([&] { return !view.before.empty(); }, 5000)) << "the view navigates away";
+  EXPECT_EQ(L"about:blank", view.before.back());
+  EXPECT_EQ(Opened{}, OpenedAfterTheEvent(false));
+}
+
+TEST_F(BoundedViewTest, ANewWindowsWebAddressOpensForTheUserAndNothingElseDoes) {
+  const struct { const wchar_t* url; Opened opened; } rows[] = {
+      {L"https://portal.example/news.shtml", {L"https://portal.example/news.shtml"}},
+      {L"http://other.example/", {L"http://other.example/"}},
+      {L"javascript:window.close()", {}},
+      {nullptr, {}},  // NewWindow2 names no address
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(VARIANT_TRUE, rvtest::FireNewWindow(view.Sink(), row.url));
+    EXPECT_EQ(row.opened, OpenedAfterTheEvent(!row.opened.empty())) << (row.url ? "NewWindow3" : "NewWindow2");
+  }
+  EXPECT_TRUE(view.before.empty());
+}
+
+TEST_F(BoundedViewTest, WhatAViewThatWentWouldHaveOpenedStaysUnopened) {
+  EXPECT_EQ(VARIANT_TRUE, rvtest::FireBeforeNavigate2(view.Sink(), top, L"https://other.example/late.html"));
+  ASSERT_TRUE(view.DestroyWindow());
+  EXPECT_EQ(Opened{}, OpenedAfterTheEvent(false));
 }
 
 // The process-wide feature controls read back, with values of 0 planted for this program where

@@ -69,6 +69,7 @@ void KitHostPanel::LayoutControls() {
   RECT portal = {411, 282, 793, 548};
   if (m_htmlPortal.Create(nullptr, L"HTML1", WS_CHILD | WS_VISIBLE, portal, this, 0)) {
     m_htmlPortal.SetSilent(TRUE);
+    m_htmlPortal.KeepWithinOriginOf(L"https://portal.lumora.example/gamer/loader.shtml ", true);
     m_htmlPortal.Navigate2(L"https://portal.lumora.example/gamer/loader.shtml ");
   }
   for (const ButtonPlace& b : kButtons) {
