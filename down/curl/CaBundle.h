@@ -1,5 +1,6 @@
 // The CA bundle of the program's resources (type "CRT", id 6085): the only authorities any TLS
-// context of the engine trusts. Read and parsed once, then shared read-only by every handshake.
+// context of the engine trusts. Read and parsed once into one certificate store, which every TLS
+// context then shares read-only.
 #pragma once
 
 typedef struct ssl_ctx_st SSL_CTX;
@@ -10,5 +11,7 @@ enum class CaBundleResult {
   kUnusable,    // no certificate store, or no certificate could be read from the bundle
 };
 
-// Adds every certificate and CRL of the bundle to the context's certificate store.
+// Makes the context trust the bundle alone: its certificate store becomes the shared store of the
+// bundle's certificates and CRLs (a context whose own store carries other verification flags
+// than the first one's gets the bundle added to that store instead).
 CaBundleResult AddCaBundleToContext(SSL_CTX* ctx);

@@ -32,6 +32,11 @@ CURLcode PrepareContext(void* sslCtx, bool verbose) {
     case CaBundleResult::kOk:
       break;
   }
+  // libcurl turns TLS 1.2 session tickets off, so a session resumes only where the server keeps
+  // a session cache. With tickets, the other connections of a call resume its first session
+  // (TlsSessions) against any server that issues them, and skip the certificate's verification:
+  // it was verified once, and the session carries it.
+  SSL_CTX_clear_options(static_cast<SSL_CTX*>(sslCtx), SSL_OP_NO_TICKET);
   // The transfers add TLS read-ahead on top of this (CurlDownThread); the size probes go
   // without, a HEAD's few records gain nothing from it.
   return CURLE_OK;

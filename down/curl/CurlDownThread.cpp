@@ -38,7 +38,7 @@ CURLcode TransferSslCtx(CURL* handle, void* sslCtx, void* user) {
   return rc;
 }
 
-CURLcode Transfer(CurlTask* task, long long resumeFrom) {
+CURLcode Transfer(CurlTask* task, long long resumeFrom, CURLSH* sessions) {
   task->llResumeFrom = resumeFrom;
   task->llCurrent = resumeFrom;
   // The first speed sample measures from here, not from the system's start.
@@ -46,7 +46,7 @@ CURLcode Transfer(CurlTask* task, long long resumeFrom) {
   task->llLastSpeedBytes = resumeFrom;
   // The window learns of the transfer at once; the next samples follow the sample period.
   SendCurlProgress(task);
-  CURL* handle = OpenSecureHandle(task->szRequestUrl, TransferSslCtx);
+  CURL* handle = OpenSecureHandle(task->szRequestUrl, TransferSslCtx, sessions);
   if (!handle) return CURLE_FAILED_INIT;
   NoteTransferLive();
   curl_easy_setopt(handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(resumeFrom));
@@ -106,24 +106,25 @@ long long GetLocalFileLength(const char* path) {
   return ok ? size.QuadPart : -1;
 }
 
-unsigned __stdcall CurlDownThread(void* param) {
-  CurlTask* task = static_cast<CurlTask*>(param);
+void CurlDownThread(CurlTask* task, CURLSH* sessions) {
   // A size from the listing (not -1) saves each file a second TLS handshake and HEAD.
-  if (task->dRemoteSize < 0) task->dRemoteSize = QueryRemoteSize(task->szRequestUrl, task->pStop);
+  if (task->dRemoteSize < 0) {
+    task->dRemoteSize = QueryRemoteSize(task->szRequestUrl, task->pStop, sessions);
+  }
   if (task->dRemoteSize == -1.0) {
     printf("%s, get remote file length error\n", task->pszTempPath);
-    return 0;
+    return;
   }
   long long remote = static_cast<long long>(task->dRemoteSize);
   long long have = GetLocalFileLength(task->pszTempPath);
   if (have == -1) {
     printf("%s, get local file length error\n", task->pszTempPath);
-    return 0;
+    return;
   }
   // Longer than the remote file: no range request can ever complete it. Start again.
   if (have > remote) {
     printf("%s, local file longer than the remote file, fetched again\n", task->pszTempPath);
-    if (!TruncateFile(task->pszTempPath)) return 0;
+    if (!TruncateFile(task->pszTempPath)) return;
     have = 0;
   }
 
@@ -131,12 +132,12 @@ unsigned __stdcall CurlDownThread(void* param) {
   if (ReadStopFlag(task->pStop)) {
     rc = CURLE_ABORTED_BY_CALLBACK;
   } else if (have < remote) {
-    rc = Transfer(task, have);
+    rc = Transfer(task, have, sessions);
     // The server ignored the range (200 with the whole file): start the file from byte 0
     // instead of appending the whole file to the part already present.
     if (rc == CURLE_RANGE_ERROR && have > 0 && !ReadStopFlag(task->pStop) &&
         TruncateFile(task->pszTempPath)) {
-      rc = Transfer(task, 0);
+      rc = Transfer(task, 0, sessions);
     }
   } else {
     // Already whole: a range request past its end would only bring a 416.
@@ -156,5 +157,4 @@ unsigned __stdcall CurlDownThread(void* param) {
   if (task->llCurrent != task->llLastReportBytes && !ReadStopFlag(task->pStop)) {
     SendCurlProgress(task);
   }
-  return 0;
 }

@@ -1,12 +1,15 @@
 // The thread of one libcurl file transfer of a many-file download.
 #pragma once
+#include <curl/curl.h>
 
-// Thread procedure; the parameter is the transfer's CurlTask, which the thread alone touches
-// until it ends. Takes the remote size from dRemoteSize, measuring the file itself when that is
-// negative (the listing's probe failed), resumes the temporary file from its length and clears
-// bIncomplete only when the transfer ended without error and the temporary file's length equals
-// the remote size.
-unsigned __stdcall CurlDownThread(void* task);
+struct CurlTask;
+
+// One file's transfer on the calling thread, which alone touches the task until it returns.
+// Takes the remote size from dRemoteSize, measuring the file itself when that is negative (the
+// listing's probe failed), resumes the temporary file from its length and clears bIncomplete
+// only when the transfer ended without error and the temporary file's length equals the remote
+// size. sessions: the call's TLS sessions (TlsSessions), or null.
+void CurlDownThread(CurlTask* task, CURLSH* sessions);
 
 // The file's 64-bit length, -1 when it cannot be opened for reading.
 long long GetLocalFileLength(const char* path);

@@ -9,9 +9,9 @@
 #include "down/DownApi.h"
 #include "down/DownGlobals.h"
 #include "down/DownLog.h"
-#include "down/RemoteSize.h"
 #include "down/curl/CurlDownThread.h"
 #include "down/curl/FewThreads.h"
+#include "down/curl/HttpsSize.h"
 #include "down/net/Url.h"
 #include "helpers/FileHelpers.h"
 #include "helpers/WindowsName.h"
@@ -94,9 +94,11 @@ int CDownNN::DownList(const char* szUrl, const char* folder, HWND hWnd) {
     // The probes wait mostly on the network (the name, the connection, the server's answers);
     // the gate bounds their handshakes' computing, so they run as many at once as the list's
     // other steps.
+    // Every line is an https URL shorter than a line buffer: its size is its HTTPS probe's.
     ForEachOnFewThreads(m_vecEntries.size(), [this](size_t i) {
       DownFileEntry& entry = m_vecEntries[i];
-      entry.llSize = GetRemoteSize(entry.vecUrls.front().c_str(), &m_nStop);
+      double size = GetHttpsFileSize(entry.vecUrls.front().c_str(), &m_nStop, m_sessions.share());
+      entry.llSize = static_cast<long long>(size);
     });
   }
   if (ReadStopFlag(&m_nStop)) m_vecEntries.clear();
@@ -188,7 +190,7 @@ int CDownNN::DownFiles(HWND hWnd) {
     }
   }
   ForEachOnThreads(m_vecTasks.size(), kMaxLiveTransfers,
-                   [this](size_t k) { CurlDownThread(m_vecTasks[k]); });
+                   [this](size_t k) { CurlDownThread(m_vecTasks[k], m_sessions.share()); });
   SetEvent(m_hDoneEvent);
 
   // After a temporary file could not be made, the files of the started transfers stay as they

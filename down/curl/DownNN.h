@@ -1,11 +1,13 @@
 // The many-file HTTPS download: every URL of a CRLF-separated list into one folder, one libcurl
 // transfer per file (up to 80 at once, the computing part of their TLS set-ups through the gate,
-// SetupGate.h), through a ".kv!" temporary file that is resumed and moved when whole.
+// SetupGate.h), through a ".kv!" temporary file that is resumed and moved when whole. The probes
+// and transfers of a call share their TLS sessions (TlsSessions.h).
 #pragma once
 #include <winsock2.h>
 #include <windows.h>
 
 #include "down/DownBase.h"
+#include "down/curl/TlsSessions.h"
 
 class CDownNN : public CDownBase {
  public:
@@ -25,4 +27,6 @@ class CDownNN : public CDownBase {
   // The transfer record of an entry whose temporary file exists; started: the transfers of this
   // call before it.
   CurlTask* NewTask(DownFileEntry& entry, HWND hWnd, int started);
+
+  TlsSessions m_sessions;  // outlives every request of the call
 };

@@ -13,9 +13,9 @@ namespace {
 const long kHttpOk = 200;
 
 double ProbeHttpsSize(const char* url, curl_ssl_ctx_callback sslCtxFunction, bool printFailure,
-                      int* stop) {
+                      int* stop, CURLSH* sessions) {
   if (!EnsureCurlGlobal()) return -1.0;
-  CURL* handle = OpenSecureHandle(url, sslCtxFunction);
+  CURL* handle = OpenSecureHandle(url, sslCtxFunction, sessions);
   if (!handle) return -1.0;
   curl_easy_setopt(handle, CURLOPT_HEADER, 0L);
   curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
@@ -40,11 +40,11 @@ double ProbeHttpsSize(const char* url, curl_ssl_ctx_callback sslCtxFunction, boo
 
 }  // namespace
 
-double GetHttpsFileSize(const char* url, int* stop) {
-  return ProbeHttpsSize(url, SslCtxFunctionQuiet, false, stop);
+double GetHttpsFileSize(const char* url, int* stop, CURLSH* sessions) {
+  return ProbeHttpsSize(url, SslCtxFunctionQuiet, false, stop, sessions);
 }
 
-double QueryRemoteSize(const char* url, int* stop) {
+double QueryRemoteSize(const char* url, int* stop, CURLSH* sessions) {
   // Without a handle nothing was measured: a size of 0 would let an empty file pass as whole.
-  return ProbeHttpsSize(url, SslCtxFunction, true, stop);
+  return ProbeHttpsSize(url, SslCtxFunction, true, stop, sessions);
 }

@@ -13,7 +13,7 @@ const DWORD kLowSpeedMs = 10000;
 
 long SecureConnectTimeoutMs() { return static_cast<long>(DownScaledMs(kConnectTimeoutMs)); }
 
-CURL* OpenSecureHandle(const char* url, curl_ssl_ctx_callback sslCtxFunction) {
+CURL* OpenSecureHandle(const char* url, curl_ssl_ctx_callback sslCtxFunction, CURLSH* sessions) {
   CURL* handle = curl_easy_init();
   if (!handle) return nullptr;
   curl_easy_setopt(handle, CURLOPT_URL, url);
@@ -27,6 +27,8 @@ CURL* OpenSecureHandle(const char* url, curl_ssl_ctx_callback sslCtxFunction) {
   curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, sslCtxFunction);
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
+  // Only the TLS sessions are shared: the connections stay the request's own.
+  if (sessions) curl_easy_setopt(handle, CURLOPT_SHARE, sessions);
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, SecureConnectTimeoutMs());
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
   DWORD lowSpeedSeconds = DownScaledMs(kLowSpeedMs) / 1000;

@@ -21,6 +21,7 @@ CONDITION_VARIABLE g_freed = CONDITION_VARIABLE_INIT;
 int g_inFlight = 0;     // guarded by g_lock
 int g_peak = 0;         // guarded by g_lock
 int g_connections = 0;  // guarded by g_lock
+int g_resumed = 0;      // guarded by g_lock
 int g_slots = 0;        // 0: the machine's processors; guarded by g_lock
 
 int SlotsLocked() {
@@ -44,6 +45,12 @@ bool TakeSlot(const int* stop, bool newConnection) {
   ReleaseSRWLockExclusive(&g_lock);
   if (free) WakeConditionVariable(&g_freed);
   return taken;
+}
+
+void NoteResumed() {
+  AcquireSRWLockExclusive(&g_lock);
+  ++g_resumed;
+  ReleaseSRWLockExclusive(&g_lock);
 }
 
 void GiveSlot() {
@@ -108,6 +115,7 @@ void OnHandshakeState(const SSL* ssl, int where, int ret) {
   Request* request = t_request;
   if (!request || !(where & SSL_CB_EXIT) || !request->handshaking) return;
   Leave(request);
+  if (ret == 1 && SSL_session_reused(const_cast<SSL*>(ssl))) NoteResumed();
   if (ret == 1 || (!SSL_want_read(ssl) && !SSL_want_write(ssl))) request->handshaking = false;
 }
 
@@ -192,9 +200,17 @@ int GatedConnections() {
   return connections;
 }
 
+int ResumedConnections() {
+  AcquireSRWLockShared(&g_lock);
+  int resumed = g_resumed;
+  ReleaseSRWLockShared(&g_lock);
+  return resumed;
+}
+
 void ResetSetupCounts() {
   AcquireSRWLockExclusive(&g_lock);
   g_peak = g_inFlight;
   g_connections = 0;
+  g_resumed = 0;
   ReleaseSRWLockExclusive(&g_lock);
 }

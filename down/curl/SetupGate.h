@@ -36,9 +36,10 @@ int SetupSlots();
 // Tests: another number of slots (0: the machine's again), set while no request runs.
 void SetSetupSlots(int slots);
 
-// Slots held now, the most held at once and the connections that entered the gate since the
-// last reset.
+// Slots held now, the most held at once, the connections that entered the gate and those of them
+// whose handshake resumed a TLS session since the last reset.
 int SetupsInFlight();
 int PeakSetupsInFlight();
 int GatedConnections();
+int ResumedConnections();
 void ResetSetupCounts();

@@ -4,6 +4,7 @@ target_sources(rv_down PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CurlGlobal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaBundle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SecureHandle.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TlsSessions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SetupGate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HttpsSize.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CurlCallbacks.cpp

@@ -5,7 +5,8 @@
 // during the call, sampled every 20 ms from its own counters (Wine takes them from the process's
 // anonymous resident and swapped memory), its peak working set (the resident high-water mark),
 // the most transfers live at once, and for the list the most bytes that OpenSSL and libcurl
-// held at once (their allocations counted, 0 for the other contenders).
+// held at once (their allocations counted, 0 for the other contenders); and "SETUPS <connections>
+// <resumed>": the TLS connections of the call and those of them that resumed a session.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -25,6 +26,7 @@
 #include "down/DownGlobals.h"
 #include "down/curl/CurlDownThread.h"
 #include "down/curl/LiveTransfers.h"
+#include "down/curl/SetupGate.h"
 #include "helpers/StringConv.h"
 #include "test_paths.h"
 
@@ -144,12 +146,14 @@ int main(int argc, char** argv) {
         if (now > peakPrivate) peakPrivate = now;
       }
     });
+    ResetSetupCounts();
     ok = NN_Down_nn(list.c_str(), out.c_str(), nullptr, 1, 500) == 1;
     running = false;
     sampler.join();
     printf("MEMORY %llu %llu %d %lld %lld\n", static_cast<unsigned long long>(peakPrivate),
            static_cast<unsigned long long>(Memory().PeakWorkingSetSize), PeakLiveTransfers(),
            openssl.peakBytes.load(), curl.peakBytes.load());
+    printf("SETUPS %d %d\n", GatedConnections(), ResumedConnections());
   } else {
     // As a program without the engine would: one thread and one easy handle per file.
     std::vector<std::thread> threads;

@@ -5,8 +5,9 @@ minimal libcurl loop of the same build with the engine's TLS read-ahead, the flo
 under Wine; one contender per run), and native curl on the same files, and prints MB/s side by
 side. NN_Down_nn fetches the large file with its own receive buffer (64 KiB) and with 16 KiB
 (libcurl's default) and 256 KiB; it also fetches the L files in one call, whose peak private
-memory (sampled during the call), peak working set, most transfers live at once and the most
-bytes OpenSSL and libcurl held are printed, with its rate.
+memory (sampled during the call), peak working set, most transfers live at once, the most
+bytes OpenSSL and libcurl held and its TLS connections (how many resumed a session of the call)
+are printed, with its rate.
 
 Each contender runs once per round, every other round in reverse order. Other programs share the
 machine, so one run says little: each figure is the median of the rounds, printed with the
@@ -18,6 +19,7 @@ what the engine spends where threads contend (Wine's server is another process, 
 usage: bench_https.py CA_PEM FILES LIST_FILES ROUNDS SCRATCH -- WINE_RUN BENCH_EXE
 """
 import os
+import re
 import resource
 import shutil
 import statistics
@@ -27,6 +29,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 import bench_lines  # noqa: E402
+
+SETUPS = re.compile(r"^SETUPS (\d+) (\d+)", re.M)
 
 LOAD_AT_START = os.getloadavg()
 
@@ -62,6 +66,7 @@ def main():
     runs_of = {}  # key: the seconds of each round, in round order
     cpu_of = {}   # key: the CPU seconds of each round's process
     peak = {}
+    setups = {}   # key: (connections, resumed) of the last round
     buffers = {"nn16k": 16 << 10, "nn256k": 256 << 10}  # the engine's own: 64 KiB
 
     def expected_bytes(key):
@@ -93,6 +98,9 @@ def main():
             sys.stdout.write(run.stdout[-3000:] + run.stderr[-3000:])
             sys.exit("bench.https: the Wine program failed on " + key)
         note(key, *got)
+        tls = SETUPS.search(run.stdout)
+        if tls:
+            setups[key] = (int(tls.group(1)), int(tls.group(2)))
         mem = bench_lines.memory(run.stdout)
         if mem:
             # Each figure's largest over the rounds.
@@ -171,6 +179,9 @@ def main():
              memory[0] / 1e6, memory[1] / 1e6))
     print("%-44s %9s %9s %13s   at most %d transfers live at once; OpenSSL held at most %.0f MB, "
           "libcurl %.0f MB" % ("", "", "", "", memory[2], memory[3] / 1e6, memory[4] / 1e6))
+    connections, resumed = setups.get("nn_list", (0, 0))
+    print("%-44s %9s %9s %13s   %d TLS connections (a size probe and a transfer per file), %d of "
+          "them resumed a session of the call" % ("", "", "", "", connections, resumed))
     print("the %d-file call: %.1f MB/s (median; rounds %s MB/s), CPU %.1f s (rounds %s); "
           "memory: the highest of the rounds"
           % (listed, rate["nn_list"], ", ".join("%.1f" % r for r in rates("nn_list")),
