@@ -22,6 +22,7 @@
 #include "archive/Rv7z.h"
 #include "down/DownApi.h"
 #include "down/net/HttpFetch.h"
+#include "helpers/ConfirmedFile.h"
 #include "helpers/FileHelpers.h"
 #include "helpers/StringConv.h"
 
@@ -94,8 +95,8 @@ bool RavelinDownloaderDlg::FetchVersionAndPartList(const DownloadThreadParam& p)
     // would keep it, so the first fetch of a process always starts without it. Its temporary
     // copy goes too: the engine would resume it, splicing another version's head onto this one.
     std::wstring list = CollapseBackslashes(p.szTmpDir + L"\\" + kPartListName);
-    DeleteFileW(list.c_str());
-    DeleteFileW((list + kEngineTempSuffix).c_str());
+    DeleteFileConfirmed(list);
+    DeleteFileConfirmed(list + kEngineTempSuffix);
     CString tail = L"/";
     tail += kPartListName;
     tail += L"\r\n";

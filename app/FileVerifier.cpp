@@ -8,6 +8,7 @@
 #include "app/PartList.h"
 #include "app/PathText.h"
 #include "app/StampedHash.h"
+#include "helpers/ConfirmedFile.h"
 #include "helpers/FileHelpers.h"
 
 namespace {
@@ -69,7 +70,7 @@ bool FileVerifier::Remember(const std::wstring& path, const FileCheck& check) {
 
 bool FileVerifier::RemoveFile(const std::wstring& path) {
   m_cache.Remove(path);
-  return DeleteFileW(path.c_str()) != 0;
+  return DeleteFileConfirmed(path);
 }
 
 bool FileVerifier::VerifyFile(std::wstring name, std::wstring path) {
@@ -82,9 +83,9 @@ bool FileVerifier::VerifyFile(std::wstring name, std::wstring path) {
   if (!FileExists(path.c_str())) {
     if (!FileExists(temporary.c_str())) return false;
     if (static_cast<double>(GetFileSizeByPath(temporary.c_str())) != listed->dSize) return false;
-    DeleteFileW(stale.c_str());
+    DeleteFileConfirmed(stale);
     m_cache.Remove(path);  // whatever stood there before is replaced
-    if (!MoveFileW(temporary.c_str(), path.c_str())) return false;
+    if (!MoveFileConfirmed(temporary, path, false)) return false;
   }
   FileCheck check = CheckFile(path, listed->dwHash, listed->dSize);
   Remember(path, check);

@@ -10,6 +10,7 @@
 #include "app/WorkflowTrace.h"
 #include "framework/MessageWait.h"
 #include "helpers/FileHelpers.h"
+#include "helpers/FolderHold.h"
 #include "helpers/ShellOpen.h"
 #include "helpers/StringConv.h"
 
@@ -70,7 +71,8 @@ void RavelinDownloaderDlg::FinishInstallOnUi() {
   m_sectionReads.WaitNone(kSectionReadWaitMs);
   StopLateTransfers();
   std::wstring installDir = m_strInstallDir.str();
-  DeleteDirectoryTree(WStringToString(TmpDownloadDir(installDir)));
+  // Through the holds of its folders and handles of its entries: no link planted in it is followed.
+  RemoveHeldTree(TmpDownloadDir(installDir));
 
   ShortcutSettings links;
   links.installDir = installDir;

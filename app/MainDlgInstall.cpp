@@ -12,7 +12,9 @@
 #include "app/PathText.h"
 #include "app/StatusFile.h"
 #include "app/WorkflowTrace.h"
+#include "helpers/CrashDump.h"
 #include "helpers/FileHelpers.h"
+#include "helpers/FolderHold.h"
 #include "helpers/ProtectedFolder.h"
 #include "helpers/RegMarkers.h"
 #include "helpers/StringConv.h"
@@ -25,11 +27,17 @@ const wchar_t kVerifyingText[] = L"校验文件中...";
 // Makes the install folder's "tmp_download" with every missing level above it, the install folder
 // among them, protected: on a fresh machine not even the maker's folder exists, and the status
 // file must be writable from the first click on. Made from the wide text, the folder the status
-// file is written to. False only when a level is a link: the installer, which runs elevated, writes
-// nothing through a link another user may have planted there. Other failures are ignored (the
-// engine tries again at its first transfer).
+// file is written to. Every level is held from then on until the process ends, so that none can be
+// renamed or replaced while the installer works below it. False when a level is a link or cannot
+// be held: the installer, which runs elevated, writes nothing through a link another user may have
+// planted there. A level that cannot be made (a full drive, say) is no refusal: the engine tries
+// again at its first transfer, and the levels that exist are held all the same.
 bool MakeTmpDownloadDir(const std::wstring& installDir) {
-  return CreateDirectoryPath(TmpDownloadDir(installDir)) || GetLastError() != kErrorLinkOnPath;
+  if (CreateDirectoryPath(TmpDownloadDir(installDir))) return true;
+  if (GetLastError() == kErrorLinkOnPath) return false;
+  if (HoldFolderPath(installDir)) return true;
+  DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
 }  // namespace
@@ -57,11 +65,13 @@ void RavelinDownloaderDlg::OnInstall() {
   }
   // A folder the engine cannot name (too long, or changed by its code page): choose another.
   if (!InstallFolderFits(m_strInstallDir.str(), m_vecParts)) return OnBrowse2();
-  // A link on the way to the folder: choose another, before anything names this one.
+  // A link on the way to the folder, or a level that cannot be held: choose another, before
+  // anything names this one.
   if (!MakeTmpDownloadDir(m_strInstallDir.str())) {
     TraceWorkflow("install folder refused: a link on the way");
     return OnBrowse2();
   }
+  SetCrashDumpFolder(m_strInstallDir.str());
   WriteRegInstallPath(dir.c_str());
   wcscpy(g_szStatusFile, status.c_str());
   CreateStatusFile();

@@ -5,6 +5,8 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include "helpers/ConfirmedFile.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -161,8 +163,9 @@ bool ParsePartList(const std::wstring& tmpDir, PartRecords* out, PartListStatus*
   if (status) *status = PartListStatus::kUnreadable;
   if (tmpDir.empty() || !out) return false;
   std::wstring path = tmpDir + L"\\" + kPartListName;
-  // Nobody may change the list while it is read; a missing list is created empty.
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Nobody may change the list while it is read; a missing list is created empty, never through
+  // a link.
+  HANDLE file = CreateFileConfirmed(path, GENERIC_READ, 0, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
   if (file == INVALID_HANDLE_VALUE) return false;
   std::string bytes;
   char buffer[65536];

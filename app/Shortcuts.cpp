@@ -1,5 +1,5 @@
-// Shell links through IShellLinkW and web shortcuts as INI files, on the user's desktop. UI
-// thread (the finish).
+// Shell links through IShellLinkW and web shortcuts as INI files, on the user's desktop, each
+// written through a confirmed handle while the desktop folder is held. UI thread (the finish).
 #include "app/Shortcuts.h"
 
 #include <objbase.h>
@@ -10,6 +10,9 @@
 #include <cstdio>
 
 #include "app/PathText.h"
+#include "helpers/ConfirmedFile.h"
+#include "helpers/FolderHold.h"
+#include "helpers/ProfileFile.h"
 #include "helpers/StringConv.h"
 
 namespace {
@@ -18,6 +21,37 @@ namespace {
 const size_t kMaxLinkPath = 260;
 
 void Print(const wchar_t* line) { std::fputs(WStringToString(line).c_str(), stdout); }
+
+// The link's bytes as IPersistFile would save them, taken from its stream form: the file is then
+// written by the installer itself, through a confirmed handle, not by the shell by path.
+bool LinkBytes(IShellLinkW* link, std::string* bytes) {
+  IPersistStream* persist = nullptr;
+  if (FAILED(link->QueryInterface(IID_IPersistStream, reinterpret_cast<void**>(&persist)))) return false;
+  IStream* stream = nullptr;
+  bool ok = SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, &stream)) && SUCCEEDED(persist->Save(stream, TRUE));
+  persist->Release();
+  HGLOBAL memory = nullptr;
+  STATSTG stat = {};
+  ok = ok && SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME)) && SUCCEEDED(GetHGlobalFromStream(stream, &memory));
+  if (ok) {
+    const char* data = static_cast<const char*>(GlobalLock(memory));
+    ok = data != nullptr;
+    if (ok) bytes->assign(data, static_cast<size_t>(stat.cbSize.QuadPart));
+    GlobalUnlock(memory);
+  }
+  if (stream) stream->Release();
+  return ok;
+}
+
+bool WriteConfirmed(const std::wstring& path, const std::string& bytes) {
+  HANDLE h = CreateFileConfirmed(path, GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+            written == bytes.size();
+  CloseHandle(h);
+  return ok;
+}
 
 }  // namespace
 
@@ -41,32 +75,24 @@ BOOL CreateLinkFile(const wchar_t* target, const wchar_t* linkFolder, const wcha
   if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                               reinterpret_cast<void**>(&link))))
     return FALSE;
-  IPersistFile* file = nullptr;
-  if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-    link->Release();
-    return FALSE;
-  }
   link->SetPath(target);
   if (hotkey) link->SetHotkey(hotkey);
   if (description) link->SetDescription(description);
   link->SetShowCmd(showCmd);
-  BOOL saved = SUCCEEDED(file->Save(path.c_str(), TRUE));
-  file->Release();
+  std::string bytes;
+  bool saved = LinkBytes(link, &bytes) && WriteConfirmed(path, bytes);
   link->Release();
-  return saved;
+  return saved ? TRUE : FALSE;
 }
 
 BOOL WriteUrlShortcut(const wchar_t* urlFile, const wchar_t* url, const wchar_t* iconFile, int iconIndex) {
-  HANDLE h = CreateFileW(urlFile, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return FALSE;
-  CloseHandle(h);
   wchar_t index[16];
   std::swprintf(index, 16, L"%d", iconIndex);
-  WritePrivateProfileStringW(L"InternetShortcut", L"URL", url, urlFile);
-  WritePrivateProfileStringW(L"InternetShortcut", L"IconFile", iconFile, urlFile);
-  WritePrivateProfileStringW(L"InternetShortcut", L"IconIndex", index, urlFile);
-  return TRUE;
+  // Keys set in place as the profile functions set them, through a confirmed handle.
+  return WriteProfileValues(urlFile, L"InternetShortcut",
+                            {{L"URL", url}, {L"IconFile", iconFile}, {L"IconIndex", index}})
+             ? TRUE
+             : FALSE;
 }
 
 namespace {
@@ -91,8 +117,11 @@ BOOL CreateShortcuts(const ShortcutSettings& s, ShortcutsMade* made) {
   ShortcutsMade result;
   HRESULT com = CoInitialize(nullptr);
   std::wstring desktop = GetDesktopFolder();
-  // Without the desktop the links would land in the root of the current drive.
-  if (!desktop.empty()) {
+  // Without the desktop the links would land in the root of the current drive. The desktop is the
+  // signed-in user's to change: it is held (no level renamed or replaced) while the shortcuts are
+  // written, and a desktop path with a link on it gets none.
+  ScopedFolderHold desktopHold(desktop.empty() ? std::wstring() : desktop);
+  if (!desktop.empty() && desktopHold.ok()) {
     if (!s.playLnkName.empty() && (result.play = MakeLink(s, desktop, s.playLnkName, L"play.exe")))
       Print(L"创建 play lnk成功\n");
     if (s.isNormal) {

@@ -1,11 +1,15 @@
-// The status file: its skeleton, and one section written or read through the profile functions.
-// Any thread: the UI thread, the workers and the report threads write and read it.
+// The status file: its skeleton, and one section written or read through a confirmed handle (its
+// folder is the installer's, held; the file itself is never reached through a link). Any thread:
+// the UI thread, the workers and the report threads write and read it, one at a time.
 #include "app/StatusFile.h"
 
 #include <string>
 
+#include "app/IniText.h"
 #include "app/MainDlg.h"
+#include "helpers/ConfirmedFile.h"
 #include "helpers/FileHelpers.h"
+#include "helpers/ProfileFile.h"
 #include "helpers/StringConv.h"
 
 wchar_t g_szStatusFile[260] = L"";
@@ -21,8 +25,7 @@ const struct { int type; const wchar_t* name; } kSections[] = {
     {5, L"Init"},       {6, L"Pause"},   {7, L"Continue"},  {8, L"Finish"},
     {9, L"CheckStatus"}, {10, L"Decompress"}, {17, L"Error"}};
 
-// A status path that was never set would send the profile functions to a file of the system's
-// choosing (win.ini): no write or read happens then.
+// A status path that was never set names no file: no write or read happens then.
 bool HaveStatusFile() { return g_szStatusFile[0] != L'\0'; }
 
 }  // namespace
@@ -36,8 +39,8 @@ const wchar_t* GetStatusSection(int type) {
 bool RavelinDownloaderDlg::CreateStatusFile() {
   if (!HaveStatusFile()) return false;
   if (FileExists(g_szStatusFile)) return true;  // an earlier run's values stay
-  HANDLE file = CreateFileW(g_szStatusFile, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileConfirmed(g_szStatusFile, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
   if (file == INVALID_HANDLE_VALUE) return false;
   bool ok = true;
   for (const auto& s : kSections) {
@@ -66,13 +69,15 @@ bool RavelinDownloaderDlg::WriteStatusSection(int type, const CString& version, 
   downloaded.Format(L"%d%%", downloadPercent);
   extracted.Format(L"%d%%", extractPercent);
   speed.Format(L"%dKB/S", speedKBs);
-  const wchar_t* file = g_szStatusFile;
-  if (type == kEventError) WritePrivateProfileStringW(section, L"ErrorType", errorType, file);
-  WritePrivateProfileStringW(section, L"Version", version, file);
-  WritePrivateProfileStringW(section, L"Downloaded", downloaded, file);
-  WritePrivateProfileStringW(section, L"LumoraExtracted", extracted, file);
-  WritePrivateProfileStringW(section, L"AverageSpeed", speed, file);
-  WritePrivateProfileStringW(section, L"Time", time, file);
+  // The keys in the order the file has them; each keeps its line.
+  ProfileValues values;
+  if (type == kEventError) values.emplace_back(L"ErrorType", errorType.str());
+  values.emplace_back(L"Version", version.str());
+  values.emplace_back(L"Downloaded", downloaded.str());
+  values.emplace_back(L"LumoraExtracted", extracted.str());
+  values.emplace_back(L"AverageSpeed", speed.str());
+  values.emplace_back(L"Time", time.str());
+  WriteProfileValues(g_szStatusFile, section, values);
   return true;
 }
 
@@ -84,17 +89,11 @@ bool RavelinDownloaderDlg::ReadStatusSection(int type, CString& version, CString
     for (CString* out : {&version, &downloaded, &extracted, &speed, &time, &errorType}) out->Empty();
     return true;
   }
-  // A value is read whole (the buffer grows until it fits): a cut value would be reported as
-  // if it were the real one.
-  std::wstring buffer(2048, L'\0');
-  auto read = [&](const wchar_t* key, CString& out) {
-    DWORD n;
-    while ((n = GetPrivateProfileStringW(section, key, L"", &buffer[0],
-                                         static_cast<DWORD>(buffer.size()), g_szStatusFile)) + 1 >=
-               buffer.size() && buffer.size() < (1u << 20))
-      buffer.resize(buffer.size() * 2);
-    out = CString(buffer.c_str(), static_cast<int>(n));
-  };
+  // Read whole through a confirmed handle; a missing file reads as empty values.
+  std::string text;
+  if (!ReadConfirmedText(g_szStatusFile, &text)) text.clear();
+  const IniText ini(text.c_str());
+  auto read = [&](const wchar_t* key, CString& out) { out = CString(ini.Get(section, key, L"").c_str()); };
   if (type == kEventError) read(L"ErrorType", errorType);
   read(L"Version", version);
   read(L"Downloaded", downloaded);

@@ -124,7 +124,8 @@ bool HoldOrMakeFolder(const std::wstring& level, SECURITY_ATTRIBUTES* made) {
   if (HoldLevel(full, false)) return true;
   DWORD error = GetLastError();
   if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return false;
-  if (CreateDirectoryW(full.c_str(), made)) return HoldLevel(full, true);
+  // Held as found, without DELETE access: see the header.
+  if (CreateDirectoryW(full.c_str(), made)) return HoldLevel(full, false);
   // Another process may have made it meanwhile: then it is judged as found.
   error = GetLastError();
   if (error == ERROR_ALREADY_EXISTS) return HoldLevel(full, false);

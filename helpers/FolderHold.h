@@ -18,6 +18,13 @@ bool HoldFolderPath(const std::wstring& path);
 
 // Holds one folder the installer has just made, with DELETE access added so that it can later be
 // removed through this handle (RemoveHeldTree). Same checks as a level of HoldFolderPath.
+// Under Wine a folder search (FindFirstFileW) opens the folder without delete sharing, and so
+// fails in a folder held with DELETE access for as long as the hold lasts (on Windows it shares
+// deletion): every other process, and every folder search of this one, would then find the
+// folder unreadable. The installer's own walk (HoldOrMakeFolder, MakeProtectedPath) therefore
+// holds the folders it makes as it holds those it finds, without DELETE; such a folder is removed
+// by dropping its hold and deleting it through a handle of its own, confirmed (not a link, the
+// path meant) before anything goes.
 bool HoldMadeFolder(const std::wstring& path);
 
 // The handle holding `path` (compared as IsFinalPath compares), or nullptr when it is not held.
@@ -56,7 +63,7 @@ class ScopedFolderHold {
 
 // One level of a folder path the installer walks (MakeProtectedPath): a level held already is
 // kept; an existing one is held as HoldFolderPath holds a level; a missing one is created with
-// `made` (the protected rights) and held as HoldMadeFolder holds it. Under the registry's lock, so
+// `made` (the protected rights) and held the same way (without DELETE access: see HoldMadeFolder). Under the registry's lock, so
 // that threads walking the same levels at once each find the other's hold. False with the
 // creation's error, or kErrorLinkOnPath for a level that is a link or not the level meant,
 // ERROR_DIRECTORY for a file in the way.

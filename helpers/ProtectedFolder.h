@@ -25,8 +25,8 @@ bool IsLinkPath(const wchar_t* path);
 // made), the first `trusted` characters excepted (a prefix the caller already walked): a missing
 // level is created with the protected rights, an existing folder is kept as it is (with its own
 // rights). Every level walked (and the drive's root when the walk starts there) is confirmed by
-// its handle and held from then on (FolderHold.h: a level made here with DELETE access, so that
-// it can be removed through its hold; an existing one with the plain hold). True when the whole
+// its handle and held from then on (FolderHold.h: HoldOrMakeFolder; a level made here is held as
+// one found, so that folder searches inside it still work under Wine). True when the whole
 // path is a folder. False at the first level that is a link or not the level meant
 // (kErrorLinkOnPath, nothing made below it), is a file (ERROR_ALREADY_EXISTS), or cannot be made
 // or opened (that error).

@@ -5,11 +5,29 @@
 
 #include <cstring>
 
-extern "C" NTSTATUS NTAPI NtSetInformationFile(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG,
-                                               FILE_INFORMATION_CLASS);
-extern "C" ULONG NTAPI RtlNtStatusToDosError(NTSTATUS);
-
 namespace {
+
+// Taken from ntdll, which every process has loaded before its own imports: the product imports no
+// library at its start that the system would look for beside the program.
+struct Ntdll {
+  decltype(&NtCreateFile) createFile;
+  NTSTATUS(NTAPI* setInformationFile)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, FILE_INFORMATION_CLASS);
+  ULONG(NTAPI* statusToDosError)(NTSTATUS);
+};
+
+const Ntdll& Nt() {
+  static const Ntdll nt = [] {
+    HMODULE m = GetModuleHandleW(L"ntdll.dll");
+    Ntdll n;
+    n.createFile = reinterpret_cast<decltype(n.createFile)>(GetProcAddress(m, "NtCreateFile"));
+    n.setInformationFile =
+        reinterpret_cast<decltype(n.setInformationFile)>(GetProcAddress(m, "NtSetInformationFile"));
+    n.statusToDosError =
+        reinterpret_cast<decltype(n.statusToDosError)>(GetProcAddress(m, "RtlNtStatusToDosError"));
+    return n;
+  }();
+  return nt;
+}
 
 const FILE_INFORMATION_CLASS kFileRenameInformation = static_cast<FILE_INFORMATION_CLASS>(10);
 
@@ -22,7 +40,7 @@ struct RenameInformation {
 };
 
 bool Failed(NTSTATUS status) {
-  SetLastError(RtlNtStatusToDosError(status));
+  SetLastError(Nt().statusToDosError(status));
   return false;
 }
 
@@ -51,7 +69,7 @@ HANDLE OpenRelative(HANDLE parent, const std::wstring& name, DWORD access, DWORD
   HANDLE h = nullptr;
   ULONG options = FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT | FILE_SYNCHRONOUS_IO_NONALERT;
   if (directory) options |= FILE_DIRECTORY_FILE;
-  NTSTATUS status = NtCreateFile(&h, access | SYNCHRONIZE, &attributes, &io, nullptr, 0, share,
+  NTSTATUS status = Nt().createFile(&h, access | SYNCHRONIZE, &attributes, &io, nullptr, 0, share,
                                  FILE_OPEN, options, nullptr, 0);
   if (!NT_SUCCESS(status)) {
     Failed(status);
@@ -94,7 +112,7 @@ bool RenameRelative(HANDLE file, HANDLE parent, const std::wstring& name, bool r
   info->fileNameLength = static_cast<ULONG>(bytes);
   memcpy(info->fileName, name.data(), bytes);
   IO_STATUS_BLOCK io = {};
-  NTSTATUS status = NtSetInformationFile(file, &io, info, static_cast<ULONG>(buffer.size()),
+  NTSTATUS status = Nt().setInformationFile(file, &io, info, static_cast<ULONG>(buffer.size()),
                                          kFileRenameInformation);
   return NT_SUCCESS(status) || Failed(status);
 }

@@ -20,6 +20,7 @@
 #include "app/Shortcuts.h"
 #include "app/UninstallEntry.h"
 #include "helpers/StringConv.h"
+#include "planted_links.h"
 #include "test_paths.h"
 
 namespace {
@@ -193,6 +194,39 @@ TEST_F(Shortcuts, LinkPathOf260CharactersOrMoreIsRefused) {
   EXPECT_EQ(2, files);
   EXPECT_FALSE(CreateLinkFile(target.c_str(), L"", L"x.lnk", 0, L"d", SW_SHOWNORMAL));
   EXPECT_FALSE(CreateLinkFile(target.c_str(), nullptr, L"x.lnk", 0, L"d", SW_SHOWNORMAL));
+}
+
+// The shortcut files are written through confirmed handles: a link planted as the .lnk or the
+// .url file, or as a level of the folder they go to, is refused and its target stays as it was.
+TEST_F(Shortcuts, NeverWrittenThroughAPlantedLink) {
+  helperstest::PlantedLinks planted("shortcut_links");
+  ASSERT_TRUE(planted.made());
+  std::wstring target = install + L"\\play.exe";
+  const struct {
+    const char* name;
+    std::wstring folder, file;  // below inside
+  } rows[] = {
+      {"the file a link", L"", helperstest::PlantedLinks::kFile},
+      {"the folder a link", helperstest::PlantedLinks::kUp, L"new"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::wstring folder = row.folder.empty() ? planted.inside() : planted.At(row.folder);
+    EXPECT_FALSE(CreateLinkFile(target.c_str(), folder.c_str(), row.file.c_str(), 0, L"d", SW_SHOWNORMAL));
+    EXPECT_TRUE(planted.OutsideUntouched());
+    std::wstring url = folder + L"\\" + row.file;
+    EXPECT_FALSE(WriteUrlShortcut(url.c_str(), L"https://www.example.com/x", L"C:\\x.ico", 0));
+    EXPECT_TRUE(planted.OutsideUntouched());
+  }
+  // The plain case beside them: both are written where they were meant.
+  EXPECT_TRUE(CreateLinkFile(target.c_str(), planted.inside().c_str(), L"plain.lnk", 0, L"d", SW_SHOWNORMAL));
+  LinkRead read;
+  ASSERT_TRUE(ReadLink(planted.At(L"plain.lnk"), &read));
+  EXPECT_EQ(_wcsicmp(target.c_str(), read.target.c_str()), 0) << WStringToUtf8(read.target);
+  std::wstring url = planted.At(L"plain.url");
+  EXPECT_TRUE(WriteUrlShortcut(url.c_str(), L"https://www.example.com/x", L"C:\\x.ico", 3));
+  EXPECT_EQ("[InternetShortcut]\r\nURL=https://www.example.com/x\r\nIconFile=C:\\x.ico\r\nIconIndex=3\r\n",
+            rvtest::ReadFileBytes(url));
 }
 
 struct RegText {

@@ -3,6 +3,7 @@
 
 #include "app/MainDlg.h"
 #include "app/StatusFile.h"
+#include "planted_links.h"
 #include "test_paths.h"
 
 namespace {
@@ -113,6 +114,28 @@ TEST_F(StatusFileTest, WithoutAPathNothingIsWrittenAnywhere) {
   CString v = L"x", d, e, s, t, err;
   Dlg::ReadStatusSection(3, v, d, e, s, t, err);
   EXPECT_TRUE(v.IsEmpty());
+}
+
+// The status file is created and written through confirmed handles: a link planted as the file or
+// as its folder is never written through, and its target stays as it was.
+TEST_F(StatusFileTest, NeverWrittenThroughAPlantedLink) {
+  helperstest::PlantedLinks planted("status_links");
+  ASSERT_TRUE(planted.made());
+  const struct {
+    const char* name;
+    std::wstring path;  // below inside
+  } rows[] = {
+      {"the file a link", helperstest::PlantedLinks::kFile},
+      {"its folder a link", std::wstring(helperstest::PlantedLinks::kUp) + L"\\downinfo.ini"},
+      {"a link above its folder", std::wstring(helperstest::PlantedLinks::kUp) + L"\\tree\\downinfo.ini"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    wcsncpy(g_szStatusFile, planted.At(row.path).c_str(), 259);
+    Dlg::CreateStatusFile();
+    Dlg::WriteStatusSection(17, L"2301", 5, 1, 0, L"00:00:09", L"33");
+    EXPECT_TRUE(planted.OutsideUntouched());
+  }
 }
 
 }  // namespace

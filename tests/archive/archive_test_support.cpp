@@ -39,9 +39,13 @@ void RecordingCallback::FileDone(const wchar_t* fullPath) {
   Call c;
   c.kind = Call::kFileDone;
   c.path = fullPath;
-  // Exclusive access succeeds only when the extraction has closed the item (never for a folder it
-  // made: that stays held).
-  HANDLE h = CreateFileW(fullPath, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+  // Exclusive access succeeds only when the extraction has closed the item. A folder stays held
+  // (shared, never deleted or renamed) by the walk that made it until the process ends.
+  DWORD attributes = GetFileAttributesW(fullPath);
+  DWORD share = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
+                    ? FILE_SHARE_READ | FILE_SHARE_WRITE
+                    : 0;
+  HANDLE h = CreateFileW(fullPath, GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                          nullptr);
   if (h != INVALID_HANDLE_VALUE) {
     c.closed = true;
@@ -60,38 +64,25 @@ std::vector<std::wstring> RecordingCallback::FileDonePaths() const {
   return paths;
 }
 
-// Lists through a handle that shares delete: the extraction holds the folders it made with DELETE
-// access until the process ends, and FindFirstFileW (under Wine) opens a folder without delete
-// sharing, so it would find none of them.
 static void ReadInto(const std::wstring& root, const std::wstring& rel,
                      std::map<std::wstring, TreeEntry>* out) {
+  WIN32_FIND_DATAW fd;
   std::wstring dir = rel.empty() ? root : root + L"\\" + rel;
-  HANDLE h = CreateFileW(dir.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
   if (h == INVALID_HANDLE_VALUE) return;
-  alignas(8) char buffer[64 * 1024];
-  for (auto kind = FileIdBothDirectoryRestartInfo;
-       GetFileInformationByHandleEx(h, kind, buffer, sizeof buffer); kind = FileIdBothDirectoryInfo) {
-    for (char* at = buffer;;) {
-      auto* info = reinterpret_cast<FILE_ID_BOTH_DIR_INFO*>(at);
-      std::wstring name(info->FileName, info->FileNameLength / sizeof(wchar_t));
-      if (name != L"." && name != L"..") {
-        std::wstring path = rel.empty() ? name : rel + L"\\" + name;
-        TreeEntry e;
-        e.dir = (info->FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        e.mtime.dwLowDateTime = info->LastWriteTime.LowPart;
-        e.mtime.dwHighDateTime = static_cast<DWORD>(info->LastWriteTime.HighPart);
-        e.attributes = info->FileAttributes;
-        if (!e.dir) e.bytes = rvtest::ReadFileBytes(root + L"\\" + path);
-        (*out)[path] = e;
-        if (e.dir) ReadInto(root, path, out);
-      }
-      if (!info->NextEntryOffset) break;
-      at += info->NextEntryOffset;
-    }
-  }
-  CloseHandle(h);
+  do {
+    std::wstring name = fd.cFileName;
+    if (name == L"." || name == L"..") continue;
+    std::wstring path = rel.empty() ? name : rel + L"\\" + name;
+    TreeEntry e;
+    e.dir = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    e.mtime = fd.ftLastWriteTime;
+    e.attributes = fd.dwFileAttributes;
+    if (!e.dir) e.bytes = rvtest::ReadFileBytes(root + L"\\" + path);
+    (*out)[path] = e;
+    if (e.dir) ReadInto(root, path, out);
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
 }
 
 std::map<std::wstring, TreeEntry> ReadTree(const std::wstring& root) {

@@ -50,11 +50,9 @@ TEST(Rv7zCallback, ReportsTotalFirstThenRisingProgressAndEveryItemOnce) {
       EXPECT_TRUE(done.insert(c.path).second) << "twice: " << Ansi(c.path);
       std::wstring rel = c.path.substr(out.size() + 1);
       ASSERT_TRUE(tree.count(rel)) << Ansi(c.path);
+      EXPECT_TRUE(c.closed) << "still open: " << Ansi(c.path);
       if (!tree[rel].dir) {
-        EXPECT_TRUE(c.closed) << "still open: " << Ansi(c.path);
         EXPECT_EQ(tree[rel].bytes.size(), c.sizeOnDisk) << Ansi(c.path);
-      } else {
-        EXPECT_FALSE(c.closed) << "a folder made is held, so that no one can replace it: " << Ansi(c.path);
       }
     }
   }

@@ -26,12 +26,11 @@ EXPECTED = {"NN_Down_n1": 1, "NN_Down_nn": 2, "NN_Stop": 3, "New_Stop": 4}
 # Where Linux systems and OpenSSL or curl builds keep trusted certificates.
 CA_PATH = re.compile(r"/etc/(ssl|pki)|/usr/(local/)?(lib/|share/)?(ssl|ca-certificates)/|"
                      r"ca-certificates\.crt|ca-bundle\.crt|cacert\.pem|curl-ca-bundle")
-# Static imports allowed: Windows' known DLLs (ntdll.dll is mapped into every process by the system
-# itself, before any search) and the manifest's common controls (taken from the side-by-side
-# store). Any other DLL would be looked for beside the program first.
+# Static imports allowed: Windows' known DLLs and the manifest's common controls (taken from the
+# side-by-side store). Any other DLL would be looked for beside the program first.
 ALLOWED_IMPORTS = {"advapi32.dll", "comctl32.dll", "gdi32.dll", "gdiplus.dll", "kernel32.dll",
-                   "msvcrt.dll", "ntdll.dll", "ole32.dll", "oleaut32.dll", "shell32.dll",
-                   "user32.dll", "ws2_32.dll"}
+                   "msvcrt.dll", "ole32.dll", "oleaut32.dll", "shell32.dll", "user32.dll",
+                   "ws2_32.dll"}
 # OpenSSL's compiled-in folders as OpenSSL_version() names them.
 OPENSSL_FOLDER = re.compile(r'^(OPENSSLDIR|ENGINESDIR|MODULESDIR): "(.*)"$')
 # Characters that no Windows file system accepts in a file name (':' is not one of them: NTFS

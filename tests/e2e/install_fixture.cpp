@@ -82,6 +82,14 @@ void Install::SetUp() {
   mark = LogMark();
 }
 
+void Install::StartRow(const std::wstring& installFolder) {
+  ClearSharedState();
+  WaitEventsQuiet(500, 5000);
+  ClearEvents();
+  mark = LogMark();
+  folder = installFolder;
+}
+
 void Install::TearDown() {
   SetEventMode("normal");
   Cdn("restore");

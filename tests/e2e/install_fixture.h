@@ -47,6 +47,9 @@ protected:
   // The DL_Error reports' errortypes, each error its own code (those reported together arrive
   // in either order).
   void ExpectErrorTypes(const std::vector<std::string>& expected);
+  // A row of a table of installs in one test starts afresh: the shared state cleared, the events
+  // of the last row's product left behind, the CDN's log marked, the folder to install into set.
+  void StartRow(const std::wstring& installFolder);
   // Starts the product, types the folder and clicks Install, as a person would.
   void StartInstall(Installer& in, const char* setupShot = nullptr);
   void ClickInstall(Installer& in);

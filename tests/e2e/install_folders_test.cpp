@@ -83,11 +83,7 @@ TEST_F(Install, AFolderWithALinkOnTheWayOrInsideIsNeverWrittenThrough) {
 
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    ClearSharedState();
-    WaitEventsQuiet(500, 5000);
-    ClearEvents();
-    mark = LogMark();
-    folder = base + row.installAt;
+    StartRow(base + row.installAt);
     if (row.existing) {
       ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
     }

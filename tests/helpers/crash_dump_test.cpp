@@ -1,4 +1,5 @@
-// The crash-dump filter: a child program that crashes leaves a minidump of its exception.
+// The crash-dump filter: a child program that crashes leaves a minidump of its exception where it
+// was told to, and nowhere else.
 #include <winsock2.h>
 #include <windows.h>
 #include <dbghelp.h>
@@ -8,7 +9,11 @@
 #include <cstring>
 
 #include "child_process.h"
+#include "planted_links.h"
+#include "scratch_files.h"
 #include "test_paths.h"
+
+using helperstest::PlantedLinks;
 
 namespace {
 
@@ -32,14 +37,43 @@ const MINIDUMP_EXCEPTION_STREAM* ExceptionOf(const std::string& dump) {
 
 }  // namespace
 
-TEST(CrashDumpFilter, CrashingChildWritesItsDumpIntoTheCurrentFolder) {
-  std::wstring dir = rvtest::FreshDir("crash_dump");
-  // The filter lets the process end quietly, with the exception's code as its exit code.
-  EXPECT_EQ(static_cast<long>(EXCEPTION_ACCESS_VIOLATION), helperstest::RunChild(L"crash", dir));
-  std::string dump = rvtest::ReadFileBytes(dir + L"\\RavelinDownload.dmp");
-  ASSERT_GE(dump.size(), sizeof(MINIDUMP_HEADER));
-  const MINIDUMP_EXCEPTION_STREAM* crash = ExceptionOf(dump);
-  ASSERT_NE(nullptr, crash) << "the dump records the exception";
-  EXPECT_EQ(static_cast<ULONG32>(EXCEPTION_ACCESS_VIOLATION), crash->ExceptionRecord.ExceptionCode);
-  EXPECT_NE(0u, crash->ThreadId);
+// The dump goes only to the folder set for it, through a confirmed handle: never into the
+// current folder (the executable's, which its user can change), never through a link planted as
+// the dump or on the way to it. Whatever happens to the dump, the process ends quietly with the
+// exception's code.
+TEST(CrashDumpFilter, WritesTheDumpOnlyWhereItWasSetAndNeverThroughALink) {
+  helperstest::PlantedLinks planted("crash_dump");
+  ASSERT_TRUE(planted.made());
+  std::wstring folder = planted.At(L"held");
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  std::wstring current = planted.At(L"current");
+  ASSERT_TRUE(CreateDirectoryW(current.c_str(), nullptr));
+  std::wstring linked = planted.At(L"linked");
+  ASSERT_TRUE(CreateDirectoryW(linked.c_str(), nullptr));
+  helperstest::ScopedFileLink dumpLink(linked + L"\\RavelinDownload.dmp", planted.outside() + L"\\keep.txt");
+  ASSERT_TRUE(dumpLink.made());
+  const struct {
+    const char* name;
+    std::wstring folder;  // given to the child; empty: none set
+    bool written;
+  } rows[] = {
+      {"no folder set", L"", false},
+      {"the folder set", folder, true},
+      {"the dump a link", linked, false},
+      {"a link on the way", planted.At(PlantedLinks::kUp), false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::wstring args = row.folder.empty() ? L"crash" : L"crash \"" + row.folder + L"\"";
+    EXPECT_EQ(static_cast<long>(EXCEPTION_ACCESS_VIOLATION), helperstest::RunChild(args, current));
+    EXPECT_TRUE(helperstest::ListNames(current).empty()) << "nothing in the current folder";
+    EXPECT_TRUE(planted.OutsideUntouched());
+    if (!row.written) continue;
+    std::string dump = rvtest::ReadFileBytes(row.folder + L"\\RavelinDownload.dmp");
+    ASSERT_GE(dump.size(), sizeof(MINIDUMP_HEADER));
+    const MINIDUMP_EXCEPTION_STREAM* crash = ExceptionOf(dump);
+    ASSERT_NE(nullptr, crash) << "the dump records the exception";
+    EXPECT_EQ(static_cast<ULONG32>(EXCEPTION_ACCESS_VIOLATION), crash->ExceptionRecord.ExceptionCode);
+    EXPECT_NE(0u, crash->ThreadId);
+  }
 }

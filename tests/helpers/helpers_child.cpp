@@ -1,7 +1,8 @@
 // A child program for the helpers' tests: reports the version name, or crashes under the dump filter.
 //   helpers_child osname <out-file>        writes GetOSName() as UTF-8
 //   helpers_child osname-query <out-file>  the same as if ntdll lacked its true-version query
-//   helpers_child crash                    installs CrashDumpFilter and dereferences null
+//   helpers_child crash [dump-folder]      installs CrashDumpFilter (with the dump's folder when
+//                                          given) and dereferences null
 #include <winsock2.h>
 #include <windows.h>
 
@@ -22,8 +23,9 @@ int main(int argc, char** argv) {
     fclose(out);
     return 0;
   }
-  if (argc == 2 && !strcmp(argv[1], "crash")) {
+  if ((argc == 2 || argc == 3) && !strcmp(argv[1], "crash")) {
     SetUnhandledExceptionFilter(CrashDumpFilter);
+    if (argc == 3) SetCrashDumpFolder(StringToWString(argv[2]));
     volatile int* nowhere = nullptr;
     *nowhere = 1;
     return 3;  // not reached
