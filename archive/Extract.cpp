@@ -260,7 +260,8 @@ int Extract(const std::wstring& archivePath, const std::wstring& outDir, ISevenZ
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return 6;  // can't decompress a folder
   CRv7zOpenCallBack input;
   if (!input.Open(archivePath)) {
-    *cause = Rv7zFailure::kReading;  // it is there: another program holds it, or access is denied
+    // It is there: another program holds it, access is denied, or it is a link (kErrorLinkOnPath).
+    *cause = Rv7zFailure::kReading;
     return 4;
   }
   UInt64 total = 0;

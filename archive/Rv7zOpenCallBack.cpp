@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "helpers/ConfirmedFile.h"
+
 namespace {
 const size_t kReadSize = 1 << 20;
 }
@@ -15,8 +17,9 @@ CRv7zOpenCallBack::~CRv7zOpenCallBack() {
 }
 
 bool CRv7zOpenCallBack::Open(const std::wstring& path) {
-  m_file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  // Confirmed though only read: what it holds is written into the install folder, which every
+  // user may read, so an archive path swapped for a link must not bring another file's content.
+  m_file = CreateFileConfirmed(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
   if (m_file == INVALID_HANDLE_VALUE) return false;
   m_buffer.resize(kReadSize);
   return true;

@@ -17,7 +17,7 @@ class CRv7zOpenCallBack {
   CRv7zOpenCallBack(const CRv7zOpenCallBack&) = delete;
   CRv7zOpenCallBack& operator=(const CRv7zOpenCallBack&) = delete;
 
-  // Opens the file; false when it cannot be read.
+  // Opens the file, confirmed to be the path given; false when it cannot be read or is a link.
   bool Open(const std::wstring& path);
   // Starts a new libarchive reader on the file from its first byte; false when the reader
   // cannot start (libarchive's error is left in the reader).

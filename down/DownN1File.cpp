@@ -4,20 +4,16 @@
 
 #include <cstring>
 
+#include "down/ConfirmedOpen.h"
 #include "down/DownGlobals.h"
 #include "down/DownLog.h"
 #include "down/DownSegment.h"
 #include "down/ProgressTimer.h"
 #include "down/ResumeLog.h"
 #include "down/net/Url.h"
+#include "helpers/ProtectedFolder.h"
 
 namespace {
-
-long long ExistingFileSize(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
-  return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
 
 // The file is never sized in advance; a longer file of an earlier download keeps its tail
 // unless it is cut to the size of this one.
@@ -71,14 +67,17 @@ int CDownN1::DownFile(HWND hWnd, int nElapse) {
   m_progress.llTotal = entry.llSize;
   std::string outputPath = std::string(entry.szDir) + entry.szName;
   WriteLog("%s\n", outputPath.c_str());
-  long long fileSize = ExistingFileSize(outputPath);
-  m_hOutput = CreateFileA(outputPath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+  // The output file in the target folder (made and held by the argument check), confirmed to be
+  // its path: a link there is refused, and nothing is made through one.
+  m_hOutput = OpenOrCreateConfirmed(outputPath.c_str(), GENERIC_WRITE, 0,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
   if (m_hOutput == INVALID_HANDLE_VALUE) {
     WriteLog("CreateFile error: %d\n", static_cast<int>(GetLastError()));
     return 0;
   }
   entry.hFile = m_hOutput;
+  LARGE_INTEGER size;
+  long long fileSize = GetFileSizeEx(m_hOutput, &size) ? size.QuadPart : 0;
 
   long long resumed = ResumeRanges(&entry, outputPath, fileSize);
   if (resumed < 0 && !LayOutRanges(&entry, outputPath)) {
@@ -148,7 +147,7 @@ void CDownN1::ServeLoggedRangesFromThisCall(const DownFileEntry& entry) {
 }
 
 // One range per mirror that splits: range i of k starts at i * (size / k), the last one takes
-// the rest. Writes the new log. False when no mirror could be split.
+// the rest. Writes the new log. False when no mirror could be split or the log's path is a link.
 bool CDownN1::LayOutRanges(DownFileEntry* entry, const std::string& outputPath) {
   for (const std::string& url : entry->vecUrls) {
     int protocol = SplitMirror(url, entry);
@@ -167,7 +166,11 @@ bool CDownN1::LayOutRanges(DownFileEntry* entry, const std::string& outputPath) 
     m_segments[i]->llStart = i * piece;
     m_segments[i]->llLength = i == count - 1 ? entry->llSize - i * piece : piece;
   }
-  createlog(outputPath.c_str(), m_segments);
+  // A log that cannot be written only costs the resume; a link in its place fails the download.
+  if (!createlog(outputPath.c_str(), m_segments) && GetLastError() == kErrorLinkOnPath) {
+    WriteLog("CreateFile error: %d\n", static_cast<int>(kErrorLinkOnPath));
+    return false;
+  }
   return true;
 }
 

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <string>
 
+#include "down/ConfirmedOpen.h"
 #include "down/DownGlobals.h"
 #include "down/DownLog.h"
 #include "down/DownSegment.h"
+#include "helpers/ConfirmedFile.h"
 
 // The open log and the latest record written for each range, so that the whole log can be
 // rebuilt when one record changes its length.
@@ -183,9 +185,10 @@ int ReadSegmentRecord(const char* source, int available, DownSegment** range) {
 
 bool createlog(const char* outputPath, const std::vector<DownSegment*>& ranges) {
   WriteLog("createlog");
-  HANDLE file = CreateFileA(LogPath(outputPath).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  // Not truncated on opening: the whole log is written from its start and cut after its last record.
+  HANDLE file = OpenOrCreateConfirmed(LogPath(outputPath).c_str(), GENERIC_WRITE, 0, FILE_ATTRIBUTE_NORMAL,
+                                      nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;  // its error stands
   ResumeLog* log = new ResumeLog{file, ranges, {}};
   EnterCriticalSection(&g_csLogFile);
   for (size_t i = 0; i < ranges.size(); ++i) log->records.push_back(RecordOf(ranges[i]));
@@ -206,8 +209,8 @@ bool loadlog(const char* outputPath, long long remoteSize, long long fileSize,
              std::vector<DownSegment*>* ranges) {
   WriteLog("loadlog");
   ranges->clear();
-  HANDLE file = CreateFileA(LogPath(outputPath).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileConfirmed(LogPath(outputPath), GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL);
   if (file == INVALID_HANDLE_VALUE) return false;
 
   EnterCriticalSection(&g_csLogFile);
@@ -271,4 +274,4 @@ void closelog(const std::vector<DownSegment*>& ranges) {
   delete log;
 }
 
-void deletelog(const char* outputPath) { DeleteFileA(LogPath(outputPath).c_str()); }
+void deletelog(const char* outputPath) { DeleteFileConfirmed(LogPath(outputPath)); }

@@ -16,9 +16,12 @@ int WriteSegmentRecord(char* buffer, const DownSegment* range);
 // or too long for its field); *range is then null.
 int ReadSegmentRecord(const char* source, int available, DownSegment** range);
 
+// Every open and deletion of a log goes through a handle confirmed to be the log's path: a link
+// in its place is refused (kErrorLinkOnPath), never written, truncated or deleted through.
+
 // Writes a new log for the ranges (replacing any old one) and keeps it open: each range gets
 // its record offset and the shared log. False when the log cannot be written; the ranges then
-// have no log.
+// have no log. When the log cannot even be opened, the open's error is the last error.
 bool createlog(const char* outputPath, const std::vector<DownSegment*>& ranges);
 
 // Reads the log of the output file into new ranges that share the open log. The log must fit

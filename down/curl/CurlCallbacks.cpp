@@ -8,6 +8,7 @@
 
 #include <openssl/ssl.h>
 
+#include "down/ConfirmedOpen.h"
 #include "down/CurlTask.h"
 #include "down/DownGlobals.h"
 #include "down/DownProgress.h"
@@ -51,8 +52,9 @@ size_t CurlWriteCallback(char* data, size_t size, size_t count, void* user) {
     // Opened for update and placed at its end once, not in append mode: there the C library
     // asks for the file's end before every write, three system calls per record under Wine (and
     // a position query per write added one more). The thread that writes the file counts its
-    // length itself. The file exists: the transfer measured it before asking for the rest.
-    task->fp = fopen(task->pszTempPath, "rb+");
+    // length itself. The file exists: the transfer measured it before asking for the rest. Its
+    // handle is confirmed to be the temporary file's path: a link put there is never written.
+    task->fp = OpenConfirmedForUpdate(task->pszTempPath);
     if (!task->fp) return static_cast<size_t>(-1);
     task->llFileBytes = _fseeki64(task->fp, 0, SEEK_END) == 0 ? _ftelli64(task->fp) : -1;
   }

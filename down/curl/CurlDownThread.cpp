@@ -15,12 +15,14 @@
 #include "down/curl/LiveTransfers.h"
 #include "down/curl/SecureHandle.h"
 #include "down/curl/SetupGate.h"
+#include "helpers/ConfirmedFile.h"
 
 namespace {
 
+// Cut to nothing only once the handle is confirmed to be the temporary file's: a link put in
+// its place is refused, never truncated.
 bool TruncateFile(const char* path) {
-  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileConfirmed(path, GENERIC_WRITE, 0, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL);
   if (file == INVALID_HANDLE_VALUE) return false;
   CloseHandle(file);
   return true;
@@ -97,8 +99,8 @@ void UseTlsReadAhead(void* sslCtx) {
 }
 
 long long GetLocalFileLength(const char* path) {
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileConfirmed(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL);
   if (file == INVALID_HANDLE_VALUE) return -1;
   LARGE_INTEGER size;
   BOOL ok = GetFileSizeEx(file, &size);

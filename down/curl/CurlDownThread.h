@@ -11,7 +11,8 @@ struct CurlTask;
 // size. sessions: the call's TLS sessions (TlsSessions), or null.
 void CurlDownThread(CurlTask* task, CURLSH* sessions);
 
-// The file's 64-bit length, -1 when it cannot be opened for reading.
+// The file's 64-bit length, -1 when it cannot be opened for reading or is a link (its handle is
+// confirmed to be the path).
 long long GetLocalFileLength(const char* path);
 
 // Turns on OpenSSL's read-ahead, with the transfers' buffer size, in a TLS context (an SSL_CTX):

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "down/ConfirmedOpen.h"
 #include "down/DownApi.h"
 #include "down/DownGlobals.h"
 #include "down/DownLog.h"
@@ -13,7 +14,8 @@
 #include "down/curl/FewThreads.h"
 #include "down/curl/HttpsSize.h"
 #include "down/net/Url.h"
-#include "helpers/FileHelpers.h"
+#include "helpers/ConfirmedFile.h"
+#include "helpers/ProtectedFolder.h"
 #include "helpers/WindowsName.h"
 
 namespace {
@@ -32,37 +34,44 @@ int TransferType(const char* name, int started) {
   return 2 + started;
 }
 
-// Deletes a final file whose size differs from the remote one. True when it is already whole.
-bool FinalFileIsWhole(const DownFileEntry& entry) {
+// What the final file of an entry says before its transfer.
+enum class FinalFile {
+  kWhole,    // already there with the remote size
+  kFetch,    // missing, or of another size (then deleted, unless the size is unknown)
+  kRefused,  // a link where the final file goes (kErrorLinkOnPath): nothing is fetched for it
+};
+
+// Judges the final file through a handle confirmed to be its path; one of another size is
+// deleted by a confirmed handle too.
+FinalFile CheckFinalFile(const DownFileEntry& entry) {
   std::string path = std::string(entry.szDir) + entry.szName;
-  HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  HANDLE file = CreateFileConfirmed(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL);
+  if (file == INVALID_HANDLE_VALUE) {
+    return GetLastError() == kErrorLinkOnPath ? FinalFile::kRefused : FinalFile::kFetch;
+  }
   LARGE_INTEGER size;
   BOOL sized = GetFileSizeEx(file, &size);
   CloseHandle(file);
-  if (sized && size.QuadPart == entry.llSize) return true;
+  if (sized && size.QuadPart == entry.llSize) return FinalFile::kWhole;
   // A failed probe (-1) says nothing about the file: keep it, the transfer replaces it if
   // it completes.
-  if (entry.llSize != -1) DeleteFileA(path.c_str());
-  return false;
+  if (entry.llSize != -1) DeleteFileConfirmed(path);
+  return FinalFile::kFetch;
 }
 
-// Fills the entry's final and temporary paths and makes the temporary file exist: empty, or with
-// the bytes of an earlier call (*created tells which). False (with the system's error) when it
-// cannot be made.
+// Fills the entry's final and temporary paths and makes the temporary file exist in the target
+// folder (made and held by the argument check), confirmed to be its path: empty, or with the
+// bytes of an earlier call (*created tells which). False (with the system's error,
+// kErrorLinkOnPath for a link) when it cannot be made.
 bool MakeTemporaryFile(DownFileEntry& entry, bool* created, DWORD* error) {
   snprintf(entry.szFinalPath, sizeof entry.szFinalPath, "%s%s", entry.szDir, entry.szName);
   snprintf(entry.szTempPath, sizeof entry.szTempPath, "%s%s", entry.szFinalPath, kDownTempSuffix);
-  std::string parent = GetParentDirectory(entry.szTempPath);
-  if (!DirectoryExists(parent)) CreateDirectoryPath(parent);
-  HANDLE file = CreateFileA(entry.szTempPath, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+  HANDLE file = OpenOrCreateConfirmed(entry.szTempPath, GENERIC_WRITE, 0, FILE_ATTRIBUTE_NORMAL, created);
   if (file == INVALID_HANDLE_VALUE) {
     *error = GetLastError();
     return false;
   }
-  *created = GetLastError() != ERROR_ALREADY_EXISTS;
   CloseHandle(file);
   return true;
 }
@@ -168,9 +177,11 @@ int CDownNN::DownFiles(HWND hWnd) {
   std::vector<char> whole(count, 0), made(count, 0), created(count, 0);  // one byte each: written at once
   std::vector<DWORD> error(count, 0);
   ForEachOnFewThreads(count, [&](size_t i) {
-    bool isWhole = FinalFileIsWhole(m_vecEntries[i]), isNew = false;
-    bool isMade = !isWhole && MakeTemporaryFile(m_vecEntries[i], &isNew, &error[i]);
-    whole[i] = isWhole;
+    FinalFile final = CheckFinalFile(m_vecEntries[i]);
+    bool isNew = false;
+    bool isMade = final == FinalFile::kFetch && MakeTemporaryFile(m_vecEntries[i], &isNew, &error[i]);
+    if (final == FinalFile::kRefused) error[i] = kErrorLinkOnPath;
+    whole[i] = final == FinalFile::kWhole;
     made[i] = isMade;
     created[i] = isNew;
   });
@@ -186,7 +197,7 @@ int CDownNN::DownFiles(HWND hWnd) {
       WriteLog("CreateFile error: %d\n", static_cast<int>(error[i]));
       allStarted = false;
     } else if (created[i]) {
-      DeleteFileA(m_vecEntries[i].szTempPath);
+      DeleteFileConfirmed(m_vecEntries[i].szTempPath);
     }
   }
   ForEachOnThreads(m_vecTasks.size(), kMaxLiveTransfers,
@@ -199,7 +210,7 @@ int CDownNN::DownFiles(HWND hWnd) {
   for (CurlTask* task : m_vecTasks) {
     if (task->bIncomplete || !allStarted) {
       complete = false;
-    } else if (!MoveFileExA(task->pszTempPath, task->pszFinalPath, MOVEFILE_REPLACE_EXISTING)) {
+    } else if (!MoveFileConfirmed(task->pszTempPath, task->pszFinalPath, true)) {
       printf("%s, move to the final name failed: %d\n", task->pszTempPath,
              static_cast<int>(GetLastError()));
       complete = false;

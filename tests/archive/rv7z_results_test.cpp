@@ -205,20 +205,29 @@ TEST(Rv7zResults, OutputFolderThatCannotBeCreatedGivesFour) {
 }
 
 // A table of install folders: a fresh one (levels above it missing too), an existing one, a link
-// as a level of the path or as the folder itself, and a link inside an existing folder where the
-// archive has a folder ("data" to a folder outside). A link is refused as the target's failure
-// before anything is written through it; the folders made are the missing levels and the
+// as a level of the path or as the folder itself, a link inside an existing folder where the
+// archive has a folder ("data" to a folder outside) or a file ("readme.txt" to a file outside, or
+// to a missing one that an open would create), and an archive that is a link to another one. A
+// link is refused (as the target's failure, or the reading's for the archive) before anything is
+// written, truncated or deleted through it; the folders made are the missing levels and the
 // archive's folders, each with the protected rights (as handed to the system: Wine keeps none).
 TEST(Rv7zResults, InstallFoldersWithALinkOnTheWayOrInsideAreRefused) {
   std::wstring base = rvtest::FreshDir("links");
   std::wstring outside = base + L"\\outside";
   ASSERT_TRUE(CreateDirectoryW(outside.c_str(), nullptr));
   ASSERT_TRUE(rvtest::WriteFileBytes(outside + L"\\keep.txt", "keep"));
-  ASSERT_TRUE(CreateDirectoryW((base + L"\\existing").c_str(), nullptr));
-  ASSERT_TRUE(CreateDirectoryW((base + L"\\with_link").c_str(), nullptr));
+  for (const wchar_t* folder : {L"\\existing", L"\\with_link", L"\\with_file_link", L"\\with_dangling_link"})
+    ASSERT_TRUE(CreateDirectoryW((base + folder).c_str(), nullptr));
   helperstest::ScopedFolderLink level(base + L"\\link", outside);
   helperstest::ScopedFolderLink inside(base + L"\\with_link\\data", outside);
-  ASSERT_TRUE(level.made() && inside.made());
+  helperstest::ScopedFileLink file(base + L"\\with_file_link\\readme.txt", outside + L"\\keep.txt");
+  helperstest::ScopedFileLink archive(base + L"\\archive.7z", Fixture("arc/lzma_solid.7z"));
+  // A link to nothing is made while its file exists (Wine shows none before), then the file goes.
+  std::wstring gone = outside + L"\\made.txt";
+  ASSERT_TRUE(rvtest::WriteFileBytes(gone, ""));
+  helperstest::ScopedFileLink dangling(base + L"\\with_dangling_link\\readme.txt", gone);
+  ASSERT_TRUE(level.made() && inside.made() && file.made() && dangling.made() && archive.made());
+  ASSERT_TRUE(DeleteFileW(gone.c_str()));
   std::set<std::wstring> treeFolders;
   for (const auto& e : ReadTree(Fixture("src/tree")))
     if (e.second.dir) treeFolders.insert(e.first);
@@ -229,23 +238,29 @@ TEST(Rv7zResults, InstallFoldersWithALinkOnTheWayOrInsideAreRefused) {
     std::wstring out;               // below the scratch folder
     std::vector<std::wstring> levels;  // the levels of it the extraction must make
     Rv7zFailure cause;
+    std::wstring stop;     // the item that is refused: no folder at or below it is made ("": none)
+    std::wstring archive;  // "": the fixture itself
   } rows[] = {
-      {"a fresh folder", L"\\fresh\\game", {L"\\fresh", L"\\fresh\\game"}, Rv7zFailure::kNone},
-      {"an existing folder", L"\\existing", {}, Rv7zFailure::kNone},
-      {"a link as a level", L"\\link\\game", {}, Rv7zFailure::kTarget},
-      {"the folder itself a link", L"\\link", {}, Rv7zFailure::kTarget},
-      {"a link inside the folder", L"\\with_link", {}, Rv7zFailure::kTarget},
+      {"a fresh folder", L"\\fresh\\game", {L"\\fresh", L"\\fresh\\game"}, Rv7zFailure::kNone, L"", L""},
+      {"an existing folder", L"\\existing", {}, Rv7zFailure::kNone, L"", L""},
+      {"a link as a level", L"\\link\\game", {}, Rv7zFailure::kTarget, L"", L""},
+      {"the folder itself a link", L"\\link", {}, Rv7zFailure::kTarget, L"", L""},
+      {"a link inside the folder", L"\\with_link", {}, Rv7zFailure::kTarget, L"data", L""},
+      {"an item a link to a file", L"\\with_file_link", {}, Rv7zFailure::kTarget, L"readme.txt", L""},
+      {"an item a link to nothing", L"\\with_dangling_link", {}, Rv7zFailure::kTarget, L"readme.txt", L""},
+      {"the archive a link", L"\\from_link", {}, Rv7zFailure::kReading, L"", base + L"\\archive.7z"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     std::wstring out = base + row.out;
+    std::wstring from = row.archive.empty() ? Fixture("arc/lzma_solid.7z") : row.archive;
     Rv7zFailure cause = Rv7zFailure::kNone;
     int result;
     std::vector<rvtest::FolderCreation> calls;
     {
       rvtest::FolderCreations record;
       ASSERT_TRUE(record.Hooked());
-      result = rv7zWithCause(Ansi(out).c_str(), Ansi(Fixture("arc/lzma_solid.7z")).c_str(), nullptr, &cause);
+      result = rv7zWithCause(Ansi(out).c_str(), Ansi(from).c_str(), nullptr, &cause);
       calls = record.Calls();
     }
     EXPECT_EQ(row.cause == Rv7zFailure::kNone ? 0 : 4, result);
@@ -262,12 +277,12 @@ TEST(Rv7zResults, InstallFoldersWithALinkOnTheWayOrInsideAreRefused) {
       EXPECT_EQ(expected, made);
       EXPECT_EQ("", CompareTrees(Fixture("src/tree"), out, false));
     } else {
-      // Items before the link's folder in the archive may have been written, in the folder.
+      // Items before the refused one in the archive may have been written, in the folder.
       for (const std::wstring& m : made) {
         std::wstring item = m.substr(std::min(m.size(), row.out.size() + 1));
-        EXPECT_TRUE(m.compare(0, row.out.size() + 1, row.out + L"\\") == 0 && treeFolders.count(item) &&
-                    item.compare(0, 4, L"data") != 0)
-            << Ansi(m);
+        bool beforeStop = !row.stop.empty() && item.compare(0, row.stop.size(), row.stop) != 0;
+        bool inOut = m.compare(0, row.out.size() + 1, row.out + L"\\") == 0;
+        EXPECT_TRUE(inOut && treeFolders.count(item) && beforeStop) << Ansi(m);
       }
     }
     auto there = ReadTree(outside);

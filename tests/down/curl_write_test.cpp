@@ -11,6 +11,7 @@
 #include "down/CurlTask.h"
 #include "down/curl/CurlCallbacks.h"
 #include "helpers/StringConv.h"
+#include "scratch_files.h"
 #include "test_paths.h"
 
 namespace {
@@ -68,6 +69,20 @@ TEST_F(CurlWrite, AMissingTemporaryFileIsNotMadeAnew) {
   EXPECT_EQ(static_cast<size_t>(-1), Write("def"));
   EXPECT_EQ(nullptr, task_.fp);
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(path_.c_str()));
+}
+
+// The temporary file swapped for a link between the transfer's measure and its first data: the
+// data is refused, never written into the file the link names.
+TEST_F(CurlWrite, ATemporaryFileThatIsALinkIsNotWrittenThrough) {
+  std::wstring outside = rvtest::FreshDir("CurlWrite_outside") + L"\\keep.bin";
+  ASSERT_TRUE(rvtest::WriteFileBytes(outside, "abc"));
+  helperstest::ScopedFileLink link(StringToWString(path_), outside);
+  ASSERT_TRUE(link.made());
+  task_.dRemoteSize = 9;
+  EXPECT_EQ(static_cast<size_t>(-1), Write("def"));
+  if (task_.fp) fflush(task_.fp);
+  EXPECT_EQ(nullptr, task_.fp);
+  EXPECT_EQ("abc", rvtest::ReadFileBytes(outside));
 }
 
 }  // namespace

@@ -123,7 +123,8 @@ TEST_F(Install, LinksPlantedInTheirRolesAreNeverWrittenOrDeletedThrough) {
     ASSERT_TRUE(WaitFor([&] { return Count(EventIds(), "DL_Ready2Play") >= 1; }, 30000));
     if (row.role == kFileInTmpDownload || row.role == kFolderInTmpDownload) {
       // The finish has been through tmp_download when its status file is gone.
-      ASSERT_TRUE(WaitFor([&] { return !Exists(tmp + L"\\downinfo.ini"); }, 30000));
+      // The shortcuts come after the deletion, the web shortcut of the forum last.
+      ASSERT_TRUE(WaitFor([&] { return Exists(DesktopPath() + L"\\Lumora-互通版.url"); }, 30000));
       EXPECT_EQ(std::vector<std::wstring>{planted.substr(tmp.size() + 1)}, helperstest::ListNames(tmp))
           << "only the link is left of tmp_download";
       EXPECT_TRUE(Exists(planted));

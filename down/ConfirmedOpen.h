@@ -1,0 +1,20 @@
+// The engine's ways of opening its files through confirmed handles (helpers/ConfirmedFile.h):
+// open or create without ever creating through a link, and a C stream for the stdio writers.
+#pragma once
+#include <winsock2.h>
+#include <windows.h>
+
+#include <cstdio>
+
+// Opens the file (ANSI code page path) when it exists, else creates it new, through a handle
+// confirmed to be `path`; *created (when given) tells which. Never OPEN_ALWAYS: through a link to a missing
+// file that makes the file where the link points, and Wine then answers ERROR_ALREADY_EXISTS, so
+// the creation cannot be told from an open and undone. A name that neither opens nor can be made
+// (a link to nothing) is refused with kErrorLinkOnPath; INVALID_HANDLE_VALUE with the error.
+HANDLE OpenOrCreateConfirmed(const char* path, DWORD access, DWORD share, DWORD flagsAndAttributes,
+                             bool* created);
+
+// Opens an existing file for update as fopen(path, "rb+") opens it (binary, others may read and
+// write it), through a handle confirmed to be `path` (ANSI code page): a file swapped for a link
+// is never written through. Null when it cannot be opened or is refused; fclose closes the handle.
+FILE* OpenConfirmedForUpdate(const char* path);
