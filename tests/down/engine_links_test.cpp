@@ -56,7 +56,7 @@ int OneTransfer(const std::string& folder) {
   task.pStop = &stop;
   task.bIncomplete = 1;
   task.dRemoteSize = static_cast<double>(kBytes.size());
-  CurlDownThread(&task);
+  CurlDownThread(&task, nullptr);
   return task.bIncomplete ? 0 : 1;
 }
 
