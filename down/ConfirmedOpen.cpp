@@ -8,26 +8,14 @@
 #include <string>
 
 #include "helpers/ConfirmedFile.h"
-#include "helpers/ProtectedFolder.h"
 
 HANDLE OpenOrCreateConfirmed(const char* path, DWORD access, DWORD share, DWORD flagsAndAttributes,
                              bool* created) {
-  std::string name(path);
-  // Another thread may make or remove the file between the two steps: a few rounds settle it.
-  for (int round = 0; round < 3; ++round) {
-    HANDLE h = CreateFileConfirmed(name, access, share, OPEN_EXISTING, flagsAndAttributes);
-    if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_NOT_FOUND) {
-      if (created) *created = false;
-      return h;
-    }
-    h = CreateFileConfirmed(name, access, share, CREATE_NEW, flagsAndAttributes);
-    if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
-      if (created) *created = h != INVALID_HANDLE_VALUE;
-      return h;
-    }
-  }
-  SetLastError(kErrorLinkOnPath);
-  return INVALID_HANDLE_VALUE;
+  HANDLE h = CreateFileConfirmed(std::string(path), access, share, OPEN_ALWAYS, flagsAndAttributes);
+  DWORD error = GetLastError();
+  if (created) *created = h != INVALID_HANDLE_VALUE && error != ERROR_ALREADY_EXISTS;
+  SetLastError(error);
+  return h;
 }
 
 FILE* OpenConfirmedForUpdate(const char* path) {

@@ -7,10 +7,8 @@
 #include <cstdio>
 
 // Opens the file (ANSI code page path) when it exists, else creates it new, through a handle
-// confirmed to be `path`; *created (when given) tells which. Never OPEN_ALWAYS: through a link to a missing
-// file that makes the file where the link points, and Wine then answers ERROR_ALREADY_EXISTS, so
-// the creation cannot be told from an open and undone. A name that neither opens nor can be made
-// (a link to nothing) is refused with kErrorLinkOnPath; INVALID_HANDLE_VALUE with the error.
+// confirmed to be `path` (CreateFileConfirmed's OPEN_ALWAYS: a link to nothing is refused with
+// kErrorLinkOnPath); *created (when given) tells which. INVALID_HANDLE_VALUE with the error.
 HANDLE OpenOrCreateConfirmed(const char* path, DWORD access, DWORD share, DWORD flagsAndAttributes,
                              bool* created);
 

@@ -8,6 +8,7 @@
 #include "app/WebAssets.h"
 #include "app/MainDlg.h"
 #include "app/TranslucentDlg.h"
+#include "browser_events.h"
 #include "gui_driver.h"
 #include "window_fixture.h"
 #include "resource.h"
@@ -172,15 +173,6 @@ std::string ResourceBytes(WORD id, const wchar_t* type) {
   return data ? std::string(data, SizeofResource(nullptr, found)) : std::string();
 }
 
-// The URL the browser control holds now ("" before it has one).
-std::wstring LocationOf(IWebBrowser2* browser) {
-  BSTR url = nullptr;
-  std::wstring location;
-  if (SUCCEEDED(browser->get_LocationURL(&url)) && url) location = url;
-  SysFreeString(url);
-  return location;
-}
-
 // The agreement view is handed the page of our own scheme, and what urlmon gives for it, and for
 // every link of the page resolved against it (the picture against the style sheet that names
 // it), is the embedded resource, byte for byte, with its type. Nothing of it lies on a disk.
@@ -192,7 +184,7 @@ TEST_F(WindowTest, TheAgreementViewIsHandedThePageAndItsFilesFromOurResources) {
     IWebBrowser2* browser = w.m_dlgAgree.m_htmlAgreement.GetBrowser();
     ASSERT_TRUE(browser);
     std::wstring location;
-    EXPECT_TRUE(uitest::PumpUntil([&] { return !(location = LocationOf(browser)).empty(); }, 10000));
+    EXPECT_TRUE(uitest::PumpUntil([&] { return !(location = rvtest::LocationOf(browser)).empty(); }, 10000));
     EXPECT_EQ(page, location) << "the view navigates to the page of our scheme";
   });
 
