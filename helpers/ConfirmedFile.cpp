@@ -116,8 +116,11 @@ bool IsLinkHandle(HANDLE h) {
          (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-HANDLE CreateFileConfirmed(const std::wstring& path, DWORD access, DWORD share, DWORD disposition,
-                           DWORD flagsAndAttributes) {
+namespace {
+
+// One open of CreateFileConfirmed's, with a disposition that either only opens or only creates.
+HANDLE OpenOnce(const std::wstring& path, DWORD access, DWORD share, DWORD disposition,
+                DWORD flagsAndAttributes) {
   bool truncate = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
   DWORD open = disposition == CREATE_ALWAYS       ? OPEN_ALWAYS
                : disposition == TRUNCATE_EXISTING ? OPEN_EXISTING
@@ -156,6 +159,31 @@ HANDLE CreateFileConfirmed(const std::wstring& path, DWORD access, DWORD share, 
                    ? ERROR_ALREADY_EXISTS
                    : ERROR_SUCCESS);
   return h;
+}
+
+}  // namespace
+
+HANDLE CreateFileConfirmed(const std::wstring& path, DWORD access, DWORD share, DWORD disposition,
+                           DWORD flagsAndAttributes) {
+  if (disposition != OPEN_ALWAYS && disposition != CREATE_ALWAYS)
+    return OpenOnce(path, access, share, disposition, flagsAndAttributes);
+  // Never an open that may create: through a link to nothing it would make the file where the link
+  // points, and answer as if it had been there. An existing file is opened; a missing one is made
+  // with CREATE_NEW, which a link to nothing refuses. Another thread making or removing the file
+  // between the two steps is settled in a few rounds; a name that is neither is a link.
+  DWORD existing = disposition == CREATE_ALWAYS ? TRUNCATE_EXISTING : OPEN_EXISTING;
+  for (int round = 0; round < 3; ++round) {
+    HANDLE h = OpenOnce(path, access, share, existing, flagsAndAttributes);
+    if (h != INVALID_HANDLE_VALUE) {
+      SetLastError(ERROR_ALREADY_EXISTS);
+      return h;
+    }
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) return h;
+    h = OpenOnce(path, access, share, CREATE_NEW, flagsAndAttributes);
+    if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return h;
+  }
+  SetLastError(kErrorLinkOnPath);
+  return INVALID_HANDLE_VALUE;
 }
 
 HANDLE CreateFileConfirmed(const std::string& path, DWORD access, DWORD share, DWORD disposition,

@@ -30,7 +30,9 @@ bool IsFinalPath(HANDLE h, const std::wstring& meant);
 // - the last level is never followed (FILE_FLAG_OPEN_REPARSE_POINT is added); a file or folder
 //   that is a link is refused, and so is an existing file opened for writing that has more than
 //   one name (a hard link planted under the name meant);
-// - CREATE_ALWAYS opens as OPEN_ALWAYS and TRUNCATE_EXISTING as OPEN_EXISTING, and the file is
+// - CREATE_ALWAYS and OPEN_ALWAYS first open an existing file (OPEN_EXISTING) and make a missing
+//   one only with CREATE_NEW, so a link to nothing, which an open that may create would follow to
+//   make its target, is refused; TRUNCATE_EXISTING opens as OPEN_EXISTING, and the file is
 //   truncated (SetEndOfFile at 0) only once its final path is confirmed;
 // - where the disposition may create (CREATE_NEW, CREATE_ALWAYS, OPEN_ALWAYS) DELETE access is
 //   added, so that a file this call created and then refused is removed through its own handle.
