@@ -154,6 +154,20 @@ using rvtest::BrowserLog;
 TEST_F(HostTest, LinkOpensItsPageOnceOnAClickThroughTheDesktopShellAndSendsTheDialogNoClick) {
   ASSERT_FALSE(rvtest::OpenedByThisProgram().empty()) << "run through ctest, which names the program";
   const size_t logBefore = BrowserLog().size();
+  // Other test programs open pages through the same browser stand-in meanwhile: only the lines of
+  // this link's page logged since the test began, and none that another program opened, count.
+  auto linkLines = [&] {
+    std::string log = BrowserLog().substr(logBefore), kept;
+    for (size_t at = 0, end; at < log.size(); at = end + 1) {
+      end = log.find('\n', at);
+      if (end == std::string::npos) end = log.size();
+      std::string line = log.substr(at, end - at);
+      size_t by = line.find(" opened-by=");
+      bool another = by != std::string::npos && line.substr(by + 11) != rvtest::OpenedByThisProgram();
+      if (line.find("/reg/xieyi.shtml") != std::string::npos && !another) kept += line + "\n";
+    }
+    return kept;
+  };
   std::vector<UINT> clicks, keyClicks;
   std::string opened, openedByKey;
   KitHostFrame frame;
@@ -167,12 +181,12 @@ TEST_F(HostTest, LinkOpensItsPageOnceOnAClickThroughTheDesktopShellAndSendsTheDi
     // A click on it: the page.
     uitest::MouseTo(link.x, link.y);
     uitest::Xdo("click 1");
-    uitest::PumpUntil([&] { return BrowserLog().size() > logBefore; }, 10000);
+    uitest::PumpUntil([&] { return !linkLines().empty(); }, 30000);
     // The next click goes to the check box: the link gave the mouse back.
     uitest::MouseTo(box.x, box.y);
     uitest::Xdo("click 1");
     uitest::PumpUntil([&] { return std::count(p.m_clicks.begin(), p.m_clicks.end(), IDC_AGREE_CHECK) > 0; });
-    opened = BrowserLog().substr(logBefore);
+    opened = linkLines();
     clicks = p.m_clicks;
     // Space on the focused link is a click for the dialog, and opens no page.
     p.m_clicks.clear();
@@ -182,7 +196,7 @@ TEST_F(HostTest, LinkOpensItsPageOnceOnAClickThroughTheDesktopShellAndSendsTheDi
     uitest::PumpUntil([&] { return !p.m_clicks.empty(); }, 2000);
     uitest::PumpFor(300);
     keyClicks = p.m_clicks;
-    openedByKey = BrowserLog().substr(logBefore + opened.size());
+    openedByKey = linkLines().substr(opened.size());
     f.EndDialog(IDOK);
   });
   EXPECT_EQ(1, std::count(opened.begin(), opened.end(), '\n')) << opened;
