@@ -48,11 +48,11 @@ bool Creates(DWORD disposition) {
   return disposition == CREATE_NEW || disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
 }
 
-bool SameFile(HANDLE a, HANDLE b) {
-  BY_HANDLE_FILE_INFORMATION x, y;
-  return GetFileInformationByHandle(a, &x) && GetFileInformationByHandle(b, &y) &&
-         x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
-         x.nFileIndexLow == y.nFileIndexLow;
+// Two handles on one volume (a rename relative to a folder's handle stays on its volume) name one
+// file.
+bool SameFileOnVolume(HANDLE a, HANDLE b) {
+  LONGLONG x, y;
+  return FileIndexOf(a, &x) && FileIndexOf(b, &y) && x == y;
 }
 
 // The folder that will hold a renamed file: its hold's handle where it is held (owned), else a
@@ -133,9 +133,12 @@ HANDLE OpenOnce(const std::wstring& path, DWORD access, DWORD share, DWORD dispo
                  (disposition != CREATE_NEW && GetLastError() == ERROR_ALREADY_EXISTS);
   // An existing file to be written that has other names too may be another file's hard link
   // planted under this name: refused like any other link.
+  // (A file this call made has no other name.)
   const DWORD writes = GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA;
-  BY_HANDLE_FILE_INFORMATION info;
-  bool hardLink = (access & writes) && GetFileInformationByHandle(h, &info) && info.nNumberOfLinks > 1;
+  FILE_STANDARD_INFO standard;
+  bool hardLink = existed && (access & writes) &&
+                  GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard) &&
+                  standard.NumberOfLinks > 1;
   if (hardLink || IsLinkHandle(h) || !IsFinalPath(h, path)) {
     // Only what this call made goes: an existing file behind a link is left as it was.
     if (Creates(disposition) && !existed) {
@@ -252,7 +255,7 @@ bool MoveFileConfirmed(const std::wstring& from, const std::wstring& to, bool re
     return false;
   }
   HANDLE landed = OpenRelative(parent.h, leaf, FILE_READ_ATTRIBUTES, kShareAll, false);
-  bool same = landed != INVALID_HANDLE_VALUE && SameFile(file, landed);
+  bool same = landed != INVALID_HANDLE_VALUE && SameFileOnVolume(file, landed);
   if (landed != INVALID_HANDLE_VALUE) CloseHandle(landed);
   if (!same) {
     RenameRelative(file, nullptr, L"\\??\\" + MeantPath(from), false);

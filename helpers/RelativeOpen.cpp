@@ -12,6 +12,7 @@ namespace {
 struct Ntdll {
   decltype(&NtCreateFile) createFile;
   NTSTATUS(NTAPI* setInformationFile)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, FILE_INFORMATION_CLASS);
+  NTSTATUS(NTAPI* queryInformationFile)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, FILE_INFORMATION_CLASS);
   ULONG(NTAPI* statusToDosError)(NTSTATUS);
 };
 
@@ -22,6 +23,8 @@ const Ntdll& Nt() {
     n.createFile = reinterpret_cast<decltype(n.createFile)>(GetProcAddress(m, "NtCreateFile"));
     n.setInformationFile =
         reinterpret_cast<decltype(n.setInformationFile)>(GetProcAddress(m, "NtSetInformationFile"));
+    n.queryInformationFile = reinterpret_cast<decltype(n.queryInformationFile)>(
+        GetProcAddress(m, "NtQueryInformationFile"));
     n.statusToDosError =
         reinterpret_cast<decltype(n.statusToDosError)>(GetProcAddress(m, "RtlNtStatusToDosError"));
     return n;
@@ -30,6 +33,7 @@ const Ntdll& Nt() {
 }
 
 const FILE_INFORMATION_CLASS kFileRenameInformation = static_cast<FILE_INFORMATION_CLASS>(10);
+const FILE_INFORMATION_CLASS kFileInternalInformation = static_cast<FILE_INFORMATION_CLASS>(6);
 
 // FILE_RENAME_INFORMATION as ntdll takes it; the name follows the fixed part.
 struct RenameInformation {
@@ -115,4 +119,14 @@ bool RenameRelative(HANDLE file, HANDLE parent, const std::wstring& name, bool r
   NTSTATUS status = Nt().setInformationFile(file, &io, info, static_cast<ULONG>(buffer.size()),
                                          kFileRenameInformation);
   return NT_SUCCESS(status) || Failed(status);
+}
+
+bool FileIndexOf(HANDLE h, LONGLONG* index) {
+  LARGE_INTEGER internal = {};  // FILE_INTERNAL_INFORMATION: the index alone
+  IO_STATUS_BLOCK io = {};
+  NTSTATUS status = Nt().queryInformationFile(h, &io, &internal, sizeof internal,
+                                              kFileInternalInformation);
+  if (!NT_SUCCESS(status)) return Failed(status);
+  *index = internal.QuadPart;
+  return true;
 }

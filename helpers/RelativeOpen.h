@@ -1,5 +1,6 @@
 // Opening a folder's entry by name relative to the folder's own handle, reading a folder's entries
-// through its handle, and renaming relative to a folder's handle: no path is resolved again.
+// through its handle, and renaming relative to a folder's handle: no path is resolved again. And
+// a file's index on its volume, read from its handle.
 #pragma once
 #include <winsock2.h>
 #include <windows.h>
@@ -27,3 +28,9 @@ bool ListFolder(HANDLE folder, std::vector<FolderEntry>* entries);
 // NtSetInformationFile(FileRenameInformation) with the folder as root directory. False with the
 // Win32 error.
 bool RenameRelative(HANDLE file, HANDLE parent, const std::wstring& name, bool replace);
+
+// The index of the file behind the handle on its volume (NtQueryInformationFile,
+// FileInternalInformation): two handles known to be on one volume name one file when their
+// indexes are equal. Unlike GetFileInformationByHandle it asks nothing of the volume, which under
+// Wine is a request to the mount manager's process. False with the Win32 error.
+bool FileIndexOf(HANDLE h, LONGLONG* index);

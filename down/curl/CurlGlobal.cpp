@@ -10,6 +10,7 @@
 #include <curl/curl.h>
 
 #include "down/DownGlobals.h"
+#include "down/curl/LibraryHeaps.h"
 
 namespace {
 
@@ -26,7 +27,10 @@ void CleanupAtExit() {
 bool EnsureCurlGlobal() {
   // A function-local static: the compiler's guard makes concurrent first callers wait.
   static const bool started = [] {
-    if (curl_global_init(CURL_GLOBAL_ALL) != CURLE_OK) return false;
+    // Before OpenSSL's first allocation. A program that handed OpenSSL and libcurl its own
+    // functions first keeps them (libcurl's start-up is counted, not repeated).
+    UseLibraryHeapsForOpenSsl();
+    if (StartCurlOnLibraryHeaps() != CURLE_OK) return false;
     atexit(CleanupAtExit);
     return true;
   }();

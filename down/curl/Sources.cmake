@@ -2,6 +2,7 @@
 # HTTPS size probes and the CA bundle that every TLS context trusts (included by down/).
 target_sources(rv_down PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CurlGlobal.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LibraryHeaps.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaBundle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SecureHandle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TlsSessions.cpp

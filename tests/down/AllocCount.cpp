@@ -7,6 +7,8 @@
 #include <curl/curl.h>
 #include <openssl/crypto.h>
 
+#include "down/curl/LibraryHeaps.h"
+
 namespace downtest {
 
 namespace {
@@ -46,7 +48,7 @@ void AllocCount::Grow(long long delta) {
 }
 
 void* AllocCount::Allocate(size_t n) {
-  char* block = static_cast<char*>(malloc(n + kHeader));
+  char* block = static_cast<char*>(LibraryAlloc(n + kHeader));
   if (!block) return nullptr;
   SizeOf(block) = n;
   Grow(static_cast<long long>(n));
@@ -60,7 +62,7 @@ void AllocCount::Free(void* data) {
   char* block = static_cast<char*>(data) - kHeader;
   bytes -= static_cast<long long>(SizeOf(block));
   --blocks;
-  free(block);
+  LibraryFree(block);
 }
 
 void* AllocCount::Reallocate(void* data, size_t n) {
@@ -71,7 +73,7 @@ void* AllocCount::Reallocate(void* data, size_t n) {
   }
   char* block = static_cast<char*>(data) - kHeader;
   long long old = static_cast<long long>(SizeOf(block));
-  char* moved = static_cast<char*>(realloc(block, n + kHeader));
+  char* moved = static_cast<char*>(LibraryRealloc(block, n + kHeader));
   if (!moved) return nullptr;
   SizeOf(moved) = n;
   if (n >= kLargeBlock && static_cast<size_t>(old) < kLargeBlock) ++largeAllocations;

@@ -14,7 +14,8 @@ struct AllocCount {
   std::atomic<long long> largeAllocations{0};
   static const size_t kLargeBlock = 64 * 1024;
 
-  // malloc, realloc and free of the library, each block behind a header that holds its size.
+  // malloc, realloc and free of the library, each block behind a header that holds its size,
+  // on the engine's own heaps (LibraryHeaps.h) as the library's blocks are without counting.
   // Realloc takes null (an allocation) and size 0 (a free) as OpenSSL hands them over.
   void* Allocate(size_t n);
   void* Reallocate(void* data, size_t n);

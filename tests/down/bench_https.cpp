@@ -115,7 +115,8 @@ int main(int argc, char** argv) {
   bool counted = contender == "nn_list";
   if (counted) {
     if (!CountOpenSslAllocations(&openssl) || !CountCurlAllocations(&curl)) return 3;
-  } else {
+  } else if (contender.compare(0, 5, "loop_") == 0) {
+    // The engine starts libcurl itself, on its own heaps; the loop takes the defaults.
     curl_global_init(CURL_GLOBAL_ALL);
   }
   std::string caFile = WStringToString(rvtest::WinPath(Env("RV_BENCH_CA")));
