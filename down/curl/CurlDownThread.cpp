@@ -31,8 +31,11 @@ bool TruncateFile(const char* path) {
 // OpenSSL's read buffer with read-ahead: several records per socket receive. Under Wine each
 // receive is a round trip to the server; without read-ahead every record costs two (its header,
 // then its body), which bounds one connection far below what TLS itself can decrypt. Our libcurl
-// counts records read ahead as pending data (scripts/build-deps), so none is left unread.
-const long kReadAheadBytes = 128 * 1024;
+// counts records read ahead as pending data (scripts/build-deps), so none is left unread. Each
+// fill of the buffer costs a readiness check, the receive and one that finds nothing more: with
+// 512 KiB instead of 128 KiB, the transfers of a 200-file call made a sixth fewer requests to
+// the Wine server, which bounds them.
+const long kReadAheadBytes = 512 * 1024;
 
 CURLcode TransferSslCtx(CURL* handle, void* sslCtx, void* user) {
   CURLcode rc = SslCtxFunction(handle, sslCtx, user);
@@ -68,7 +71,7 @@ CURLcode Transfer(CurlTask* task, long long resumeFrom, CURLSH* sessions) {
   curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE,
                    static_cast<curl_off_t>(task->dRemoteSize));
 
-  // Up to 80 transfers start at once: their TLS set-ups compute a few at a time.
+  // Up to 64 transfers start at once: their TLS set-ups compute a few at a time.
   CURLcode rc = PerformWithSetupGate(handle, TransferSslCtx, task->pStop);
   if (rc != CURLE_OK) {
     fprintf(stderr, "curl_easy_perform() failed: %s, %s\n", task->pszTempPath,
@@ -90,7 +93,7 @@ void UseTlsReadAhead(void* sslCtx) {
   SSL_CTX_set_read_ahead(ctx, 1);
   SSL_CTX_set_default_read_buffer_len(ctx, kReadAheadBytes);
   // libcurl has OpenSSL give its buffers back whenever they run empty: with read-ahead that is
-  // after every socket receive, and the next one allocates the 128 KiB again. Wine's heap
+  // after every socket receive, and the next one allocates the buffer again. Wine's heap
   // returns those pages to the system and maps them anew each time (an mmap per receive, then
   // fresh zeroed pages), and how dear that is depends on where the buffer falls in the heap,
   // which the CA bundle's certificates in the store move: a transfer ran at a third of its

@@ -24,9 +24,11 @@ const size_t kMaxLine = 2047;   // a URL line and its terminator fit 2048 bytes
 const size_t kMaxPath = kDownMaxPath;  // paths and request URLs fit the 260-byte fields
 const int kUrlProtocolHttps = 3;
 // Transfers at once. Under Wine every thread holds about a megabyte of its own, whatever its
-// stack size, so a list of 200 files all at once peaked at 250 MB; a longer list's other files
-// wait for a transfer of this call to end, on the thread that ran it.
-const size_t kMaxLiveTransfers = 80;
+// stack size, so a list of 200 files all at once peaked at 250 MB, and each live transfer holds
+// its TLS read buffer (512 KiB): 64 keep a 200-file call near 130 MB, as fast as 80 (the Wine
+// server's requests bound it, not the number live). A longer list's other files wait for a
+// transfer of this call to end, on the thread that ran it.
+const size_t kMaxLiveTransfers = 64;
 
 int TransferType(const char* name, int started) {
   if (strcmp(name, "checkdownloadlist.dat") == 0) return 0;

@@ -1,5 +1,5 @@
 // The many-file HTTPS download: every URL of a CRLF-separated list into one folder, one libcurl
-// transfer per file (up to 80 at once, the computing part of their TLS set-ups through the gate,
+// transfer per file (up to 64 at once, the computing part of their TLS set-ups through the gate,
 // SetupGate.h), through a ".kv!" temporary file that is resumed and moved when whole. The probes
 // and transfers of a call share their TLS sessions (TlsSessions.h).
 #pragma once

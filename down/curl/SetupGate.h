@@ -6,7 +6,8 @@
 // once make the heap lock spin: a 200-file call spent about 60 % of its CPU in ntdll's wait and
 // wake under the heap's allocation and release, and two to three times the CPU it needs once the
 // set-ups take turns. The data that follows allocates almost nothing, so the requests stay live
-// together and only the computing part of their set-ups takes turns.
+// together and only the computing part of their set-ups takes turns. (The libraries' blocks are
+// also spread over one heap per processor, LibraryHeaps.h, for the rest of their allocations.)
 //
 // What waits on the network holds no slot: the name lookup and the TCP connect come before the
 // gate (libcurl builds the TLS context only once the TCP connection stands), and a handshake

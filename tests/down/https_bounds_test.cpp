@@ -26,7 +26,7 @@ class HttpsBounds : public HttpsTest {};
 
 // A long list in one call: with a receive buffer of libcurl's maximum (10 MiB each) and every
 // transfer at once it exhausted a 32-bit address space; with a thread per transfer, all at once,
-// Wine's megabyte per thread made it peak at 250 MB. At most 80 transfers are live at once, and
+// Wine's megabyte per thread made it peak at 250 MB. At most 64 transfers are live at once, and
 // their connections are made at most one per processor at a time.
 TEST_F(HttpsBounds, TwoHundredFilesInOneCall) {
   const int files = 200;
@@ -44,7 +44,7 @@ TEST_F(HttpsBounds, TwoHundredFilesInOneCall) {
     EXPECT_TRUE(SameBytes(bytes[i], Target("list" + std::to_string(i) + ".bin"))) << i;
   }
   EXPECT_GT(PeakLiveTransfers(), 1);
-  EXPECT_LE(PeakLiveTransfers(), 80);
+  EXPECT_LE(PeakLiveTransfers(), 64);
   printf("at most %d transfers live, %d connections in the making (of %d slots)\n",
          PeakLiveTransfers(), PeakSetupsInFlight(), SetupSlots());
   EXPECT_GE(PeakSetupsInFlight(), 1);
