@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "helpers/AdminOnlyRights.h"
+#include "helpers/ConfirmedFile.h"
 
 namespace {
 
@@ -27,27 +28,6 @@ std::vector<std::wstring> LevelsOf(const std::wstring& program) {
     start = end + 1;
   }
   return levels;
-}
-
-// The path the handle's object has now, without the "\\?\" the call puts before a drive's path.
-std::wstring FinalPath(HANDLE handle) {
-  std::vector<wchar_t> text(MAX_PATH + 8);
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    DWORD n = GetFinalPathNameByHandleW(handle, text.data(), static_cast<DWORD>(text.size()),
-                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (n == 0) return std::wstring();
-    if (n < text.size()) {
-      std::wstring path(text.data(), n);
-      if (path.compare(0, 4, L"\\\\?\\") == 0) path.erase(0, 4);
-      return path;
-    }
-    text.resize(n + 1);  // n counts the terminating NUL then
-  }
-  return std::wstring();
-}
-
-bool SamePath(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
 const wchar_t* PretendedSddl(const AdminOnlyChainPretence* pretence, bool file, bool folder) {
@@ -122,7 +102,7 @@ bool AdminOnlyChain::Hold(const std::wstring& program) {
       m_why = Format("%s is a reparse point (attributes 0x%lx)", what, info.dwFileAttributes);
     } else if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != file) {
       m_why = Format("%s is not what its place wants (attributes 0x%lx)", what, info.dwFileAttributes);
-    } else if (!SamePath(FinalPath(m_levels[i]), levels[i])) {
+    } else if (!IsFinalPath(m_levels[i], levels[i])) {
       m_why = Format("%s (depth %u) is elsewhere", what, static_cast<unsigned>(i));
     } else if (!GetVolumeInformationByHandleW(m_levels[i], nullptr, 0, nullptr, nullptr, &flags, nullptr, 0)) {
       m_why = Format("%s: no volume information (error %lu)", what, GetLastError());
