@@ -110,10 +110,16 @@ bool IsFinalPath(HANDLE h, const std::wstring& meant) {
                               static_cast<int>(want.size()), TRUE) == CSTR_EQUAL;
 }
 
-bool IsLinkHandle(HANDLE h) {
+bool AttributesOf(HANDLE h, DWORD* attributes) {
   FILE_ATTRIBUTE_TAG_INFO tag = {};
-  return GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag) &&
-         (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  if (!GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag)) return false;
+  *attributes = tag.FileAttributes;
+  return true;
+}
+
+bool IsLinkHandle(HANDLE h) {
+  DWORD attributes;
+  return AttributesOf(h, &attributes) && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 namespace {

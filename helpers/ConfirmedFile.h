@@ -21,6 +21,10 @@ std::wstring MeantPath(const std::wstring& path);
 // open follows the link, and the link shows only as a final path that is not the one meant.
 bool IsLinkHandle(HANDLE h);
 
+// The attributes of what the handle names (FileAttributeTagInfo). Not GetFileInformationByHandle:
+// under Wine its volume serial is a request to the mount manager's process. False with the error.
+bool AttributesOf(HANDLE h, DWORD* attributes);
+
 // True when the handle's final path (GetFinalPathNameByHandleW, normalized, DOS volume name, without
 // its "\\?\" or "\\?\UNC\" prefix) is `meant` made full (GetFullPathNameW: '/' becomes '\', no
 // trailing separator but a drive root's), compared case-insensitively. False on any failure.

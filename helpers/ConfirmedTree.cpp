@@ -13,8 +13,8 @@ const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 const DWORD kDeleteAccess = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
 
 bool IsFolderHandle(HANDLE h) {
-  BY_HANDLE_FILE_INFORMATION info;
-  return GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  DWORD attributes;
+  return AttributesOf(h, &attributes) && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 std::wstring Child(const std::wstring& folder, const std::wstring& name) {

@@ -53,13 +53,13 @@ bool HoldLevel(const std::wstring& level, bool deletable) {
                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
                          nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION info;
+  DWORD attributes = 0;
   DWORD error = ERROR_SUCCESS;
-  if (IsLinkHandle(h) || !IsFinalPath(h, level)) {
-    error = kErrorLinkOnPath;
-  } else if (!GetFileInformationByHandle(h, &info)) {
+  if (!AttributesOf(h, &attributes)) {
     error = GetLastError();
-  } else if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+  } else if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !IsFinalPath(h, level)) {
+    error = kErrorLinkOnPath;
+  } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     error = ERROR_DIRECTORY;
   }
   if (error != ERROR_SUCCESS) {

@@ -39,8 +39,7 @@ const Heaps& TheHeaps() {
   return heaps;
 }
 
-// Thread identifiers are multiples of four, handed out in turn: consecutive threads land on
-// different heaps.
+// A thread takes the next heap in turn at its first allocation and keeps it.
 HANDLE HeapOfThisThread() {
   const Heaps& heaps = TheHeaps();
   static std::atomic<unsigned> next{0};
