@@ -186,9 +186,11 @@ protected:
   void SetUp() override {
     shm = "/dev/shm/rv-browse-" + std::to_string(GetCurrentProcessId());
     ASSERT_EQ(0, uitest::RunNative("mkdir -p '" + shm + "/Games'"));
-    ASSERT_TRUE(DefineDriveP(shm));
+    // P: comes after the window has picked its drive (the one with the most free space): on a
+    // disk with less free than the tmpfs it would otherwise pick P: itself.
     ProductCommands::SetUp();
     if (HasFatalFailure()) return;
+    ASSERT_TRUE(DefineDriveP(shm));
     std::wstring onP = PFreeSpace();
     ASSERT_NE(std::wstring(FreeSpaceText(L"C:\\")), onP) << "P: must not have C:'s free space";
     ASSERT_NE(TextOf(Item(IDC_FREE_SPACE)), onP) << "the label must not show P:'s figure before the browse";
